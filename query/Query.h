@@ -5,7 +5,6 @@
 #include "core/Result.h"
 
 #include <array>
-#include <charconv>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -41,11 +40,6 @@ inline constexpr std::array<SGameDefinition, 5> StandInGames{{
 inline std::span<const SGameDefinition> GetGames()
 {
     return StandInGames;
-}
-
-inline const SGameDefinition& GetGame(EGame game)
-{
-    return StandInGames[static_cast<std::size_t>(game)];
 }
 
 inline const SGameDefinition* FindGame(std::string_view id)
