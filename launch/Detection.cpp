@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -45,19 +46,26 @@ private:
 // start-up otherwise) and checked on the open descriptor, so a file swapped after the first look is caught.
 Prx::CResult<std::string, std::string> ReadDesktopFile(const std::filesystem::path& path)
 {
-    struct stat status
-    {
-    };
+    struct stat status = {};
     if (::stat(path.c_str(), &status) != 0)
-        return Prx::MakeError(fmt::format("it cannot be examined: {}", SystemErrorText(errno)));
+    {
+        const int error = errno;
+        return Prx::MakeError(fmt::format("it cannot be examined: {}", SystemErrorText(error)));
+    }
     if (!S_ISREG(status.st_mode))
         return Prx::MakeError(std::string("it is not a regular file"));
 
     const CDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (file.Get() < 0)
-        return Prx::MakeError(fmt::format("it cannot be opened: {}", SystemErrorText(errno)));
+    {
+        const int error = errno;
+        return Prx::MakeError(fmt::format("it cannot be opened: {}", SystemErrorText(error)));
+    }
     if (::fstat(file.Get(), &status) != 0)
-        return Prx::MakeError(fmt::format("it cannot be examined: {}", SystemErrorText(errno)));
+    {
+        const int error = errno;
+        return Prx::MakeError(fmt::format("it cannot be examined: {}", SystemErrorText(error)));
+    }
     if (!S_ISREG(status.st_mode))
         return Prx::MakeError(std::string("it is not a regular file"));
     if (static_cast<std::uintmax_t>(status.st_size) > MaxDesktopEntrySize)
@@ -160,14 +168,13 @@ std::optional<SLauncher> DetectDefaultFolder(const SKnownLayout& layout, std::st
         return std::nullopt;
     }
     const std::filesystem::path folder = environment.home / layout.defaultFolder;
-    struct stat status
-    {
-    };
+    struct stat status = {};
     if (::stat(folder.c_str(), &status) != 0)
     {
-        if (errno != ENOENT)
+        const int error = errno;
+        if (error != ENOENT)
             LogLaunch(ELogLevel::Warning, fmt::format("Cannot look into '{}' for {}: {}", folder.native(),
-                                                      gameName, SystemErrorText(errno)));
+                                                      gameName, SystemErrorText(error)));
         return std::nullopt;
     }
     if (!S_ISDIR(status.st_mode))
@@ -200,14 +207,13 @@ std::optional<std::filesystem::path> FindDesktopFile(std::string_view fileName,
     for (const std::filesystem::path& directory : directories)
     {
         std::filesystem::path candidate = directory / "applications" / fileName;
-        struct stat status
-        {
-        };
+        struct stat status = {};
         if (::stat(candidate.c_str(), &status) == 0)
             return candidate;
-        if (errno != ENOENT && errno != ENOTDIR)
+        const int error = errno;
+        if (error != ENOENT && error != ENOTDIR)
             LogLaunch(ELogLevel::Warning, fmt::format("Cannot look for the launcher '{}': {}",
-                                                      candidate.native(), SystemErrorText(errno)));
+                                                      candidate.native(), SystemErrorText(error)));
     }
     return std::nullopt;
 }

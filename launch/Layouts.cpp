@@ -42,9 +42,7 @@ bool CanStartFromFolder(Query::EGame game)
 Prx::CResult<std::filesystem::path, std::string> CheckGameFolder(const SKnownLayout& layout,
                                                                  const std::filesystem::path& folder)
 {
-    struct stat status
-    {
-    };
+    struct stat status = {};
     if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
         return Prx::MakeError(std::string("it is not a folder"));
     for (const std::string_view marker : layout.markers)

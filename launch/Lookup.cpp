@@ -27,9 +27,7 @@ bool IsAbsolute(const std::filesystem::path& path)
 
 bool IsExecutableFile(const std::filesystem::path& path)
 {
-    struct stat status
-    {
-    };
+    struct stat status = {};
     return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
@@ -83,9 +81,7 @@ std::vector<std::filesystem::path> SplitSearchPath(std::string_view list)
 
 CProgramCheck CheckExecutable(const std::filesystem::path& path)
 {
-    struct stat status
-    {
-    };
+    struct stat status = {};
     if (::stat(path.c_str(), &status) != 0)
         return Prx::MakeError(EProgramProblem::NotFound);
     if (!S_ISREG(status.st_mode))

@@ -281,9 +281,7 @@ TEST_F(RealStart, GameStartsDetachedCleanAndConnected)
     EXPECT_EQ(probe.values.at("stdin-read"), "0");
 
     EXPECT_EQ(ReadFile(GameLog("quake3")), "probe standard output\nprobe standard error\n");
-    struct stat status
-    {
-    };
+    struct stat status = {};
     ASSERT_EQ(::stat(GameLog("quake3").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0600u);
 }
@@ -365,9 +363,7 @@ TEST_F(RealStart, ExistingLogIsEmptiedAndMadePrivate)
     ASSERT_TRUE(launcher.Join(GetGame(EGame::Quake3), ProbeLauncher(Probe("exit:0")), Target()).HasValue());
     ASSERT_TRUE(WaitForGames());
     EXPECT_EQ(ReadFile(GameLog("quake3")), "probe standard output\nprobe standard error\n");
-    struct stat status
-    {
-    };
+    struct stat status = {};
     ASSERT_EQ(::stat(GameLog("quake3").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0600u);
 }
