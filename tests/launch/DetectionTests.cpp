@@ -87,6 +87,21 @@ TEST_F(Detection, GamesWithoutALayoutDetectNothingSilently)
     EXPECT_EQ(text, "");
 }
 
+TEST_F(Detection, EnvironmentOfTheProcessLeadsToEntriesAndFolders)
+{
+    WriteProgram(bin / "kingpin");
+    WriteEntry(SystemEntry(), "Type=Application\nExec=kingpin\n");
+    MakeGameFolder(true);
+    const QvlTest::CScopedEnv homeVariable("HOME", home.native());
+    const QvlTest::CScopedEnv dataHomeVariable("XDG_DATA_HOME", std::nullopt);
+    const QvlTest::CScopedEnv dataDirsVariable("XDG_DATA_DIRS", "relative:" + system.native());
+    const QvlTest::CScopedEnv pathVariable("PATH", bin.native());
+    const auto launchers = DetectLaunchers(EGame::Kingpin, Qvl::Launch::MakeLaunchEnvironment());
+    ASSERT_EQ(launchers.size(), 2u);
+    EXPECT_EQ(launchers[0].argv.front(), (bin / "kingpin").native());
+    EXPECT_EQ(launchers[1].location, "~/Games/Kingpin");
+}
+
 TEST_F(Detection, DesktopEntryFoundThroughTheSearchPath)
 {
     WriteProgram(bin / "kingpin");
