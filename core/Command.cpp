@@ -85,7 +85,7 @@ IGroup* CRegistry::CreateGroup(std::string_view name, const std::uint32_t& value
 void CRegistry::DestroyGroup(IGroup* group)
 {
     const auto it = std::find(m_groups.begin(), m_groups.end(), group);
-    if (group == nullptr || it == m_groups.end())
+    if (it == m_groups.end())
     {
         LogWarning("Cannot destroy command group: it was not created by this registry");
         return;
