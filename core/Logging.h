@@ -2,6 +2,7 @@
 
 #include "core/NoCopy.h"
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -64,7 +65,7 @@ struct SLogMessage
     std::uint64_t elapsedMs = 0;
     ELogLevel level = ELogLevel::Info;
     ELogOutput outputs = ELogOutput::None;
-    std::string_view category;
+    std::string_view category; // a view of the category's own name; categories live as long as the program
     std::string text;
     std::string timeText;
     std::uint8_t red = 255;
@@ -81,6 +82,8 @@ struct SLogSink
     std::int32_t raw = 0; // non-zero: the message as logged; zero: its text replaced by the log-file line
 };
 
+// A named log category. The logger keeps its address, so it is neither copied nor moved; every category of
+// the program is a static object.
 class CLogCategory : private SNoCopyNoMove
 {
 public:
@@ -101,16 +104,19 @@ public:
 private:
     friend void Log(CLogCategory&, ELogLevel, ELogOutput, std::string);
     friend class CLogger;
-    friend struct SLoggingInternals;
 
     std::uint64_t m_id = 0;
     std::string m_name;
     SLogColour m_colour;
-    std::uint8_t m_levelMask = 7; // see the .cpp: accessed atomically
+    // Read by every log call before it takes the lock, so it is atomic.
+    std::atomic<std::uint8_t> m_levelMask{7};
     std::vector<SLogSink> m_sinks;
     std::vector<std::shared_ptr<SLogMessage>> m_pending;
     std::deque<std::shared_ptr<SLogMessage>> m_history;
 };
+
+// At most this many delivered messages are kept per category for replay.
+inline constexpr std::size_t HistoryLimit = 1024;
 
 // The one log call; the text is taken over.
 void Log(CLogCategory& category, ELogLevel level, ELogOutput outputs, std::string text);
@@ -139,7 +145,14 @@ public:
     std::string_view GetCategoryName(std::uint64_t id) const;
 
 private:
-    CLogger() = default;
+    constexpr CLogger() = default;
+
+    static CLogger s_instance;
+
+    // These three are read without the lock (the flag by every log call), hence atomic.
+    std::atomic<bool> m_initialized{false};
+    std::atomic<ELogTimeMode> m_timeMode{ELogTimeMode::Elapsed};
+    std::atomic<ELogOutput> m_outputs{ELogOutput::All};
 };
 
 bool IsWildcardName(std::string_view name);
