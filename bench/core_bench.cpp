@@ -15,6 +15,9 @@
 #include <thread>
 #include <vector>
 
+extern "C" void* __libc_malloc(std::size_t size);
+extern "C" void __libc_free(void* block);
+
 namespace
 {
 
@@ -33,9 +36,8 @@ double Seconds(Clock::duration duration)
     return std::chrono::duration<double>(duration).count();
 }
 
-void BenchPosting()
+void BenchPosting(int Producers)
 {
-    constexpr int Producers = 4;
     constexpr int PerProducer = 250'000;
     double best = 1e9;
     for (int repeat = 0; repeat < Repeats; ++repeat)
@@ -65,9 +67,9 @@ void BenchPosting()
             producer.join();
         loop.Stop();
     }
-    const double posts = Producers * PerProducer;
-    std::printf("event loop: %d threads x %d posts: best %.1f ms, %.0f ns per task, %.2f M tasks/s\n", Producers,
-                PerProducer, best * 1e3, best * 1e9 / posts, posts / best / 1e6);
+    const double posts = static_cast<double>(Producers) * PerProducer;
+    std::printf("event loop: %d thread(s) x %d posts: best %.1f ms, %.0f ns per task, %.2f M tasks/s\n",
+                Producers, PerProducer, best * 1e3, best * 1e9 / posts, posts / best / 1e6);
 }
 
 constexpr std::size_t Batch = 1000;
@@ -117,6 +119,13 @@ double MallocRun()
                            [](void* block, std::size_t) { std::free(block); });
 }
 
+// glibc's own allocator: malloc itself resolves to mimalloc wherever libmimalloc is loaded.
+double LibcMallocRun()
+{
+    return TimeAllocations([](std::size_t size) { return __libc_malloc(size); },
+                           [](void* block, std::size_t) { __libc_free(block); });
+}
+
 // Best per-thread time of `threads` threads running the same work at once.
 template <class Run>
 double Concurrent(int threads, Run run)
@@ -140,15 +149,19 @@ void BenchAllocation(int threads)
 {
     double tagged = 1e9;
     double plain = 1e9;
+    double libc = 1e9;
     for (int repeat = 0; repeat < Repeats; ++repeat)
     {
         tagged = std::min(tagged, Concurrent(threads, TaggedRun));
         plain = std::min(plain, Concurrent(threads, MallocRun));
+        libc = std::min(libc, Concurrent(threads, LibcMallocRun));
     }
     const double operations = static_cast<double>(Batch) * Rounds;
-    std::printf("allocation, %d thread(s), 16-256 bytes: tagged %.1f ns, malloc %.1f ns per allocate+free; "
-                "ratio %.2fx (goal at most 1.5x)\n",
-                threads, tagged * 1e9 / operations, plain * 1e9 / operations, tagged / plain);
+    std::printf("allocation, %d thread(s), 16-256 bytes, per allocate+free: tagged %.1f ns, malloc %.1f ns, "
+                "glibc malloc %.1f ns\n",
+                threads, tagged * 1e9 / operations, plain * 1e9 / operations, libc * 1e9 / operations);
+    std::printf("  ratio tagged/malloc %.2fx, tagged/glibc malloc %.2fx (goal at most 1.5x)\n",
+                tagged / plain, tagged / libc);
 }
 
 } // namespace
@@ -156,7 +169,8 @@ void BenchAllocation(int threads)
 int main()
 {
     Prx::Memory::Initialize();
-    BenchPosting();
+    BenchPosting(1);
+    BenchPosting(4);
     BenchAllocation(1);
     BenchAllocation(4);
     Prx::Memory::Terminate();

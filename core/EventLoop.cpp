@@ -13,14 +13,13 @@
 #include <climits>
 #include <limits>
 #include <string>
-#include <system_error>
-#include <thread>
-#include <utility>
-#include <vector>
-
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace Prx::Threading
 {
@@ -78,7 +77,8 @@ int WaitTimeoutMs(std::optional<std::int64_t> earliestDeadlineNs, std::int64_t n
     if (*earliestDeadlineNs <= nowNs)
         return 0;
     // Unsigned so that any pair of deadlines subtracts without overflow.
-    const std::uint64_t remaining = static_cast<std::uint64_t>(*earliestDeadlineNs) - static_cast<std::uint64_t>(nowNs);
+    const std::uint64_t remaining =
+        static_cast<std::uint64_t>(*earliestDeadlineNs) - static_cast<std::uint64_t>(nowNs);
     const std::uint64_t milliseconds = remaining / 1'000'000 + (remaining % 1'000'000 != 0 ? 1 : 0);
     return static_cast<int>(std::min<std::uint64_t>(milliseconds, INT_MAX));
 }
@@ -147,14 +147,16 @@ struct alignas(64) CEventLoop::SLoopState
         if (epollDescriptor < 0)
         {
             const int error = errno;
-            LogLine(Logging::ELogLevel::Error, fmt::format("Event loop: epoll_create1 failed: {}", ErrorText(error)));
+            LogLine(Logging::ELogLevel::Error,
+                    fmt::format("Event loop: epoll_create1 failed: {}", ErrorText(error)));
             return false;
         }
         wakeDescriptor = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         if (wakeDescriptor < 0)
         {
             const int error = errno;
-            LogLine(Logging::ELogLevel::Error, fmt::format("Event loop: eventfd failed: {}", ErrorText(error)));
+            LogLine(Logging::ELogLevel::Error,
+                    fmt::format("Event loop: eventfd failed: {}", ErrorText(error)));
             return false;
         }
         return AddToEpoll(wakeDescriptor, WakeData);
@@ -171,7 +173,8 @@ struct alignas(64) CEventLoop::SLoopState
         if (epollDescriptor >= 0 && close(epollDescriptor) != 0)
         {
             const int error = errno;
-            LogLine(Logging::ELogLevel::Warning, fmt::format("Event loop: cannot close epoll: {}", ErrorText(error)));
+            LogLine(Logging::ELogLevel::Warning,
+                    fmt::format("Event loop: cannot close epoll: {}", ErrorText(error)));
         }
         wakeDescriptor = -1;
         epollDescriptor = -1;
@@ -183,7 +186,8 @@ struct alignas(64) CEventLoop::SLoopState
         if (write(wakeDescriptor, &one, sizeof(one)) == static_cast<ssize_t>(sizeof(one)))
             return;
         const int error = errno;
-        LogLine(Logging::ELogLevel::Error, fmt::format("Event loop: cannot wake the loop: {}", ErrorText(error)));
+        LogLine(Logging::ELogLevel::Error,
+                fmt::format("Event loop: cannot wake the loop: {}", ErrorText(error)));
     }
 
     void ResetWake()
@@ -252,8 +256,11 @@ struct alignas(64) CEventLoop::SLoopState
 
     std::vector<STimer>::iterator EarliestTimer()
     {
-        return std::min_element(timers.begin(), timers.end(), [](const STimer& a, const STimer& b)
-                                { return a.deadline < b.deadline || (a.deadline == b.deadline && a.id < b.id); });
+        return std::min_element(timers.begin(), timers.end(),
+                                [](const STimer& a, const STimer& b) {
+                                    return a.deadline < b.deadline ||
+                                           (a.deadline == b.deadline && a.id < b.id);
+                                });
     }
 
     int ComputeTimeout()
@@ -369,8 +376,8 @@ bool CEventLoop::Start(std::string_view threadName)
     m_state = std::move(state);
     try
     {
-        m_state->thread = std::thread(
-            [state = m_state.get(), owner = this, name = std::string(threadName)] { state->Run(owner, name); });
+        m_state->thread = std::thread([state = m_state.get(), owner = this, name = std::string(threadName)]
+                                      { state->Run(owner, name); });
     }
     catch (...)
     {
@@ -413,7 +420,8 @@ void CEventLoop::Unwatch(std::uint64_t id)
     if (!m_state)
         return;
     std::vector<SWatch>& watches = m_state->watches;
-    const auto watch = std::find_if(watches.begin(), watches.end(), [id](const SWatch& w) { return w.id == id; });
+    const auto watch =
+        std::find_if(watches.begin(), watches.end(), [id](const SWatch& w) { return w.id == id; });
     if (watch == watches.end())
         return;
     m_state->RemoveFromEpoll(watch->descriptor);

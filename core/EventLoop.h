@@ -39,7 +39,7 @@ public:
     void CancelTimer(std::uint64_t id);
 
     bool IsInLoopThread() const;
-    // Owner thread: started, not stopped, and its thread still serves the queue.
+    // Owner thread or the loop thread: started, not stopped, and its thread still serves the queue.
     bool IsRunning() const;
     // Owner thread: the loop thread ended because waiting failed. Stop still has to be called.
     bool HasFailed() const;

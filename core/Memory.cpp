@@ -2,6 +2,7 @@
 
 #include "core/Logging.h"
 #include "core/MemoryBackend.h"
+#include "core/MemoryStats.h"
 
 #include <fmt/format.h>
 
@@ -15,40 +16,6 @@ namespace
 {
 
 Logging::CLogCategory LogMemory("Memory");
-
-struct SStatsState
-{
-    std::mutex lock;
-    std::array<std::string_view, MaxTags> names{"Global", "Other"};
-    std::uint64_t count = 2;
-    std::array<STagStats, MaxTags> stats{};
-};
-
-// Blocks are allocated and freed from the first static initialiser to the last static destructor, so the
-// statistics are constant-initialised and never destroyed.
-union UStatsStorage
-{
-    constexpr UStatsStorage() : state() {}
-    ~UStatsStorage() {}
-    SStatsState state;
-};
-constinit UStatsStorage g_storage;
-
-SStatsState& State()
-{
-    return g_storage.state;
-}
-
-// Tags past the table (never registered) are counted under "Other", the same way for allocation and free.
-std::size_t Slot(std::uint16_t tag)
-{
-    return tag < MaxTags ? tag : OtherTag;
-}
-
-thread_local std::uint16_t t_currentTag = GlobalTag;
-
-constinit std::atomic<AllocHook> g_allocHook{nullptr};
-constinit std::atomic<FreeHook> g_freeHook{nullptr};
 
 enum class EServiceState : std::uint8_t
 {
@@ -75,7 +42,7 @@ void LogInfo(std::string text)
 
 std::uint16_t RegisterTag(std::string_view name)
 {
-    SStatsState& state = State();
+    Detail::SStatsState& state = Detail::Stats();
     {
         const std::lock_guard guard(state.lock);
         if (state.count < MaxTags)
@@ -86,50 +53,30 @@ std::uint16_t RegisterTag(std::string_view name)
             return tag;
         }
     }
-    Logging::Log(LogMemory, Logging::ELogLevel::Warning, Logging::ELogOutput::All,
-                 fmt::format("Cannot register memory tag '{}': all {} tags are in use; it is counted under '{}'",
-                             name, MaxTags, "Other"));
+    Logging::Log(
+        LogMemory, Logging::ELogLevel::Warning, Logging::ELogOutput::All,
+        fmt::format("Cannot register memory tag '{}': all {} tags are in use; it is counted under '{}'", name,
+                    MaxTags, "Other"));
     return OtherTag;
 }
 
 std::uint64_t GetTagCount()
 {
-    SStatsState& state = State();
+    Detail::SStatsState& state = Detail::Stats();
     const std::lock_guard guard(state.lock);
     return state.count;
 }
 
-void RecordAllocation(std::uint16_t tag, std::uint64_t size)
-{
-    SStatsState& state = State();
-    const std::lock_guard guard(state.lock);
-    STagStats& stats = state.stats[Slot(tag)];
-    stats.allocated += size;
-    ++stats.allocations;
-    const std::uint64_t inUse = stats.allocated - stats.freed;
-    if (inUse > stats.peak)
-        stats.peak = inUse;
-}
-
-void RecordFree(std::uint16_t tag, std::uint64_t size)
-{
-    SStatsState& state = State();
-    const std::lock_guard guard(state.lock);
-    STagStats& stats = state.stats[Slot(tag)];
-    stats.freed += size;
-    ++stats.frees;
-}
-
 STagStats GetTagStats(std::uint16_t tag)
 {
-    SStatsState& state = State();
+    Detail::SStatsState& state = Detail::Stats();
     const std::lock_guard guard(state.lock);
     return tag < MaxTags ? state.stats[tag] : STagStats{};
 }
 
 std::string_view GetTagName(std::uint16_t tag)
 {
-    SStatsState& state = State();
+    Detail::SStatsState& state = Detail::Stats();
     const std::lock_guard guard(state.lock);
     return tag < MaxTags ? state.names[tag] : std::string_view{};
 }
@@ -140,7 +87,7 @@ namespace
 template <class Field>
 std::uint64_t SumRegistered(Field field)
 {
-    SStatsState& state = State();
+    Detail::SStatsState& state = Detail::Stats();
     const std::lock_guard guard(state.lock);
     std::uint64_t sum = 0;
     for (std::uint64_t tag = 0; tag < state.count; ++tag)
@@ -172,7 +119,7 @@ std::uint64_t GetAllocationCount()
 
 void ResetStats()
 {
-    SStatsState& state = State();
+    Detail::SStatsState& state = Detail::Stats();
     const std::lock_guard guard(state.lock);
     state.stats.fill(STagStats{});
 }
@@ -192,7 +139,8 @@ std::vector<std::string> FormatStatistics(const std::vector<STagReport>& tags)
         allocations += tag.stats.allocations;
         if (tag.stats.allocated != 0)
             lines.push_back(fmt::format("  {:<20}: {} ({} allocs)", tag.name,
-                                        SizeText(tag.stats.allocated - tag.stats.freed), tag.stats.allocations));
+                                        SizeText(tag.stats.allocated - tag.stats.freed),
+                                        tag.stats.allocations));
     }
     lines.emplace_back();
     lines.emplace_back("Total:");
@@ -220,7 +168,7 @@ void LogStatistics()
     std::array<STagReport, MaxTags> copy;
     std::uint64_t count = 0;
     {
-        SStatsState& state = State();
+        Detail::SStatsState& state = Detail::Stats();
         const std::lock_guard guard(state.lock);
         count = state.count;
         for (std::uint64_t tag = 0; tag < count; ++tag)
@@ -229,36 +177,6 @@ void LogStatistics()
     const std::vector<STagReport> tags(copy.begin(), copy.begin() + static_cast<std::ptrdiff_t>(count));
     for (std::string& line : FormatStatistics(tags))
         LogInfo(std::move(line));
-}
-
-std::uint16_t GetCurrentTag()
-{
-    return t_currentTag;
-}
-
-void SetCurrentTag(std::uint16_t tag)
-{
-    t_currentTag = tag;
-}
-
-void SetHooks(AllocHook onAllocate, FreeHook onFree)
-{
-    g_allocHook.store(onAllocate, std::memory_order_release);
-    g_freeHook.store(onFree, std::memory_order_release);
-}
-
-void CallAllocHook(void* block, std::size_t size)
-{
-    const AllocHook hook = g_allocHook.load(std::memory_order_acquire);
-    if (hook != nullptr && block != nullptr)
-        hook(block, size);
-}
-
-void CallFreeHook(const void* block)
-{
-    const FreeHook hook = g_freeHook.load(std::memory_order_acquire);
-    if (hook != nullptr && block != nullptr)
-        hook(block);
 }
 
 bool Initialize()

@@ -11,7 +11,8 @@ CLinearAllocator FrameAllocator(FrameAllocatorCapacity);
 
 CLinearAllocator::CLinearAllocator(std::uint64_t capacity) : m_capacity(capacity)
 {
-    // From the C library, not the tagged global allocation: its use is counted under "Other" as it is handed out.
+    // From the C library, not the tagged global allocation: its use is counted under "Other" as it is handed
+    // out.
     if (capacity != 0)
         m_buffer = static_cast<std::byte*>(std::malloc(capacity));
 }
@@ -38,7 +39,9 @@ void* CLinearAllocator::Allocate(std::size_t size, std::size_t alignment)
     return m_buffer + startOffset;
 }
 
-void CLinearAllocator::Deallocate(void*) {}
+void CLinearAllocator::Deallocate(void*)
+{
+}
 
 void CLinearAllocator::Reset()
 {

@@ -33,9 +33,15 @@ protected:
 class CTrackedAllocator : public IAllocator, private SNoCopyNoMove
 {
 public:
-    std::uint64_t GetTotalAllocated() const override { return m_totalAllocated.load(std::memory_order_relaxed); }
+    std::uint64_t GetTotalAllocated() const override
+    {
+        return m_totalAllocated.load(std::memory_order_relaxed);
+    }
     std::uint64_t GetCurrentUsage() const override { return m_currentUsage.load(std::memory_order_relaxed); }
-    std::uint64_t GetAllocationCount() const override { return m_allocationCount.load(std::memory_order_relaxed); }
+    std::uint64_t GetAllocationCount() const override
+    {
+        return m_allocationCount.load(std::memory_order_relaxed);
+    }
     std::uint64_t GetDeallocationCount() const override
     {
         return m_deallocationCount.load(std::memory_order_relaxed);

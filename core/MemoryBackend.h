@@ -35,8 +35,12 @@ inline bool InitializeProcess()
 {
     return true;
 }
-inline void InitializeThread() {}
-inline void FinalizeThread() {}
+inline void InitializeThread()
+{
+}
+inline void FinalizeThread()
+{
+}
 
 #else
 

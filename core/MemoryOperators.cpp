@@ -1,15 +1,107 @@
-// The replaced global allocation family. Every executable that links prx_core keeps this object through the
-// linker anchor below (see core/CMakeLists.txt), even when nothing else names it.
+// The global allocation path: the replaced operator new/delete family, the accounting it does on every block,
+// the current tag and the hooks, kept in one unit so the path inlines. Every executable that links prx_core
+// keeps this object through the linker anchor below (see core/CMakeLists.txt), even when nothing else names
+// it.
 
 #include "core/Memory.h"
 #include "core/MemoryBackend.h"
+#include "core/MemoryStats.h"
 
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
 
-extern "C" void PrxMemoryOperatorsAnchor() {}
+extern "C" void PrxMemoryOperatorsAnchor()
+{
+}
+
+namespace Prx::Memory
+{
+namespace
+{
+
+// Blocks are allocated and freed from the first static initialiser to the last static destructor, so the
+// statistics are constant-initialised and never destroyed.
+union UStatsStorage
+{
+    constexpr UStatsStorage() : state() {}
+    ~UStatsStorage() {}
+    Detail::SStatsState state;
+};
+constinit UStatsStorage g_storage;
+
+// Tags past the table (never registered) are counted under "Other", the same way for allocation and free.
+std::size_t Slot(std::uint16_t tag)
+{
+    return tag < MaxTags ? tag : OtherTag;
+}
+
+thread_local std::uint16_t t_currentTag = GlobalTag;
+
+constinit std::atomic<AllocHook> g_allocHook{nullptr};
+constinit std::atomic<FreeHook> g_freeHook{nullptr};
+
+} // namespace
+
+Detail::SStatsState& Detail::Stats()
+{
+    return g_storage.state;
+}
+
+void RecordAllocation(std::uint16_t tag, std::uint64_t size)
+{
+    Detail::SStatsState& state = g_storage.state;
+    const std::lock_guard guard(state.lock);
+    STagStats& stats = state.stats[Slot(tag)];
+    stats.allocated += size;
+    ++stats.allocations;
+    const std::uint64_t inUse = stats.allocated - stats.freed;
+    if (inUse > stats.peak)
+        stats.peak = inUse;
+}
+
+void RecordFree(std::uint16_t tag, std::uint64_t size)
+{
+    Detail::SStatsState& state = g_storage.state;
+    const std::lock_guard guard(state.lock);
+    STagStats& stats = state.stats[Slot(tag)];
+    stats.freed += size;
+    ++stats.frees;
+}
+
+std::uint16_t GetCurrentTag()
+{
+    return t_currentTag;
+}
+
+void SetCurrentTag(std::uint16_t tag)
+{
+    t_currentTag = tag;
+}
+
+void SetHooks(AllocHook onAllocate, FreeHook onFree)
+{
+    g_allocHook.store(onAllocate, std::memory_order_release);
+    g_freeHook.store(onFree, std::memory_order_release);
+}
+
+void CallAllocHook(void* block, std::size_t size)
+{
+    const AllocHook hook = g_allocHook.load(std::memory_order_acquire);
+    if (hook != nullptr && block != nullptr)
+        hook(block, size);
+}
+
+void CallFreeHook(const void* block)
+{
+    const FreeHook hook = g_freeHook.load(std::memory_order_acquire);
+    if (hook != nullptr && block != nullptr)
+        hook(block);
+}
+
+} // namespace Prx::Memory
 
 namespace
 {

@@ -9,7 +9,6 @@
 #include <array>
 #include <atomic>
 #include <memory>
-
 #include <pthread.h>
 #include <sys/sysinfo.h>
 

@@ -5,20 +5,19 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <fcntl.h>
 #include <filesystem>
 #include <future>
 #include <latch>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
 #include <set>
 #include <string>
-#include <thread>
-#include <vector>
-
-#include <fcntl.h>
-#include <pthread.h>
 #include <sys/eventfd.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -252,13 +251,13 @@ TEST_P(WaitTimeout, RoundsUpAndClamps)
 
 constexpr std::int64_t Ms = 1'000'000;
 constexpr std::int64_t ThirtyDays = 30LL * 24 * 3600 * 1000 * Ms;
-INSTANTIATE_TEST_SUITE_P(
-    EventLoop, WaitTimeout,
-    ::testing::Values(STimeoutCase{std::nullopt, 5, -1}, STimeoutCase{100, 100, 0}, STimeoutCase{100, 200, 0},
-                      STimeoutCase{101, 100, 1}, STimeoutCase{Ms, 0, 1}, STimeoutCase{Ms + 1, 0, 2},
-                      STimeoutCase{ThirtyDays + 7, 7, INT_MAX},
-                      STimeoutCase{std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min(),
-                                   INT_MAX}));
+INSTANTIATE_TEST_SUITE_P(EventLoop, WaitTimeout,
+                         ::testing::Values(STimeoutCase{std::nullopt, 5, -1}, STimeoutCase{100, 100, 0},
+                                           STimeoutCase{100, 200, 0}, STimeoutCase{101, 100, 1},
+                                           STimeoutCase{Ms, 0, 1}, STimeoutCase{Ms + 1, 0, 2},
+                                           STimeoutCase{ThirtyDays + 7, 7, INT_MAX},
+                                           STimeoutCase{std::numeric_limits<std::int64_t>::max(),
+                                                        std::numeric_limits<std::int64_t>::min(), INT_MAX}));
 
 TEST(EventLoop, TasksLeftAtStopAreDestroyedWithoutRunning)
 {

@@ -126,7 +126,8 @@ TEST_P(HeaderPlacement, HeaderSitsAtTheBlockStartBeforeTheUserPart)
 {
     const SPlacementCase c = GetParam();
     const CScopedTag scope(TestTag());
-    void* const user = c.alignment == 0 ? ::operator new(40) : ::operator new(40, std::align_val_t{c.alignment});
+    void* const user =
+        c.alignment == 0 ? ::operator new(40) : ::operator new (40, std::align_val_t{c.alignment});
     const SBlockHeader header = HeaderBefore(user, c.headerOffset);
     EXPECT_EQ(header.tag, TestTag());
     EXPECT_EQ(header.size, 40u);
@@ -134,13 +135,13 @@ TEST_P(HeaderPlacement, HeaderSitsAtTheBlockStartBeforeTheUserPart)
     if (c.alignment == 0)
         ::operator delete(user);
     else
-        ::operator delete(user, std::align_val_t{c.alignment});
+        ::operator delete (user, std::align_val_t{c.alignment});
 }
 
 INSTANTIATE_TEST_SUITE_P(Memory, HeaderPlacement,
-                         ::testing::Values(SPlacementCase{0, 16}, SPlacementCase{8, 16}, SPlacementCase{16, 16},
-                                           SPlacementCase{32, 32}, SPlacementCase{64, 64},
-                                           SPlacementCase{4096, 4096}));
+                         ::testing::Values(SPlacementCase{0, 16}, SPlacementCase{8, 16},
+                                           SPlacementCase{16, 16}, SPlacementCase{32, 32},
+                                           SPlacementCase{64, 64}, SPlacementCase{4096, 4096}));
 
 TEST(Memory, TagIsPerThreadAndFreeCountsUnderTheAllocatingTag)
 {
@@ -199,8 +200,8 @@ TEST(Memory, SizedDeleteUsesTheHeaderSize)
     const CScopedTag scope(TestTag());
     void* const plain = ::operator new(40);
     ::operator delete(plain, Opaque(8));
-    void* const aligned = ::operator new(200, std::align_val_t{64});
-    ::operator delete(aligned, Opaque(1), std::align_val_t{64});
+    void* const aligned = ::operator new (200, std::align_val_t{64});
+    ::operator delete (aligned, Opaque(1), std::align_val_t{64});
     EXPECT_EQ(delta.Allocated(), 240u);
     EXPECT_EQ(delta.Freed(), 240u);
     EXPECT_EQ(delta.Frees(), 2u);
@@ -216,10 +217,10 @@ TEST_F(MemoryHooks, OversizedRequestsFailWithoutCountingOrHooks)
 
     EXPECT_THROW(static_cast<void>(::operator new(plainOverflow)), std::bad_alloc);
     EXPECT_THROW(static_cast<void>(::operator new[](plainOverflow)), std::bad_alloc);
-    EXPECT_THROW(static_cast<void>(::operator new(alignedOverflow, std::align_val_t{64})), std::bad_alloc);
+    EXPECT_THROW(static_cast<void>(::operator new (alignedOverflow, std::align_val_t{64})), std::bad_alloc);
     EXPECT_EQ(::operator new(plainOverflow, std::nothrow), nullptr);
     EXPECT_EQ(::operator new[](plainOverflow, std::nothrow), nullptr);
-    EXPECT_EQ(::operator new(alignedOverflow, std::align_val_t{64}, std::nothrow), nullptr);
+    EXPECT_EQ(::operator new (alignedOverflow, std::align_val_t{64}, std::nothrow), nullptr);
     EXPECT_EQ(::operator new[](alignedOverflow, std::align_val_t{64}, std::nothrow), nullptr);
 
     EXPECT_EQ(delta.Allocations(), 0u);

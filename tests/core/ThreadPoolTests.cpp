@@ -8,9 +8,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <vector>
-
 #include <sys/sysinfo.h>
+#include <vector>
 
 namespace
 {
