@@ -1,6 +1,7 @@
 #include "core/Command.h"
 
 #include "core/LogCategories.h"
+#include "core/Memory.h"
 
 #include <fmt/format.h>
 
@@ -19,14 +20,16 @@ void LogWarning(std::string text)
     Logging::Log(Logging::LogCommand, ELogLevel::Warning, ELogOutput::All, std::move(text));
 }
 
-// Each group is also counted by hand under the registry's memory tag ("Command").
-// TODO(lead): register the tag with Prx::Memory::RegisterTag("Command") in this unit's static initialiser and
-// call Prx::Memory::RecordAllocation / RecordFree (tag, sizeof(CGroup)) here once core/Memory.h is merged.
+// Each group is also counted by hand under the registry's memory tag.
+const std::uint16_t CommandTag = Memory::RegisterTag("Command");
+
 void RecordGroupAllocation()
 {
+    Memory::RecordAllocation(CommandTag, sizeof(CGroup));
 }
 void RecordGroupFree()
 {
+    Memory::RecordFree(CommandTag, sizeof(CGroup));
 }
 
 std::vector<std::string> SplitWords(std::string_view line)

@@ -2,6 +2,9 @@
 
 #include "core/Command.h"
 #include "core/Logging.h"
+#include "core/Memory.h"
+#include "core/MemoryAllocators.h"
+#include "core/Threading.h"
 
 namespace Prx::Core
 {
@@ -34,23 +37,26 @@ void CModule::Update(EPhase /*phase*/, float /*dt*/)
     UpdateCore();
 }
 
-bool InitializeCore(std::int64_t /*workerCount*/)
+bool InitializeCore(std::int64_t workerCount)
 {
-    // TODO(lead): bring up Prx::Memory::Initialize, then Prx::Threading::Initialize(workerCount); on failure
-    // undo with CRegistry::CheckOutlived, Threading::Terminate and Memory::Terminate and return false.
-    return true;
+    if (Memory::Initialize() && Threading::Initialize(workerCount))
+        return true;
+    // Each undo step does nothing for a service that never started.
+    TerminateCore();
+    return false;
 }
 
 void TerminateCore()
 {
     Command::CRegistry::Instance().CheckOutlived();
-    // TODO(lead): then Prx::Threading::Terminate and Prx::Memory::Terminate, in this order.
+    Threading::Terminate();
+    Memory::Terminate();
 }
 
 void UpdateCore()
 {
     Logging::CLogger::Instance().FlushAll();
-    // TODO(lead): then reset Prx::Memory::FrameAllocator.
+    Memory::FrameAllocator.Reset();
 }
 
 } // namespace Prx::Core
