@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/NoCopy.h"
+#include "core/Runtime.h"
+#include "query/Query.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Qvl
+{
+
+// The program's version text.
+inline constexpr std::string_view AppVersion = "1.1.0";
+
+// The application object on main's stack: finds its directories, starts and stops the runtime and runs one
+// of the two modes.
+class CQuorvel : private Prx::SNoCopyNoMove
+{
+public:
+    CQuorvel() = default;
+    ~CQuorvel() = default;
+
+    // Null runs the window mode; a catalogue record runs --list mode for that game. True when the run
+    // succeeded.
+    bool Run(const Query::SGameDefinition* game);
+
+private:
+    bool RunGui();
+    bool RunList(const Query::SGameDefinition& game);
+    void StartListLogging();
+    void StopListLogging();
+    void SetUpDirectories();
+    void FlushStartupWarnings() const;
+    void RemoveOldLogs() const;
+
+    std::string m_logDirectory;
+    std::string m_configDirectory;
+    std::vector<std::string> m_startupWarnings;
+};
+
+Prx::SRunContext MakeRunContext(std::string_view logDirectory, std::string_view configDirectory);
+
+// The catalogue's game ids in catalogue order, joined with ", ".
+std::string JoinGameIds();
+
+} // namespace Qvl

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace QvlTest
+{
+
+struct SProcessResult
+{
+    int exitCode = -1; // -1 when the process did not exit normally
+    int signal = 0;    // the signal that ended it, if one did
+    std::string out;
+    std::string err;
+};
+
+// Environment changes for a child: a value sets the variable, nullopt removes it.
+using EnvironmentChanges = std::map<std::string, std::optional<std::string>>;
+
+// Runs a program (argv[0] is its path) to its end with the environment changed as given, collecting both
+// output streams. No shell is involved.
+SProcessResult RunProcess(const std::vector<std::string>& argv, const EnvironmentChanges& environment = {});
+
+} // namespace QvlTest
