@@ -1,0 +1,15 @@
+# shellcheck shell=bash
+# Shared by run.sh and test.sh; sourced, not run.
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+readonly ROOT
+
+# Configures a build folder once; later builds let Ninja re-run CMake when a CMakeLists.txt changes.
+# configure <folder> [cmake options...]
+configure() {
+    local dir=$1
+    shift
+    if [[ ! -f $dir/CMakeCache.txt ]]; then
+        cmake -S "$ROOT" -B "$dir" -G Ninja "$@"
+    fi
+}
