@@ -55,6 +55,7 @@ fi
 as_root() { "${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive "$@"; }
 
 APT_UPDATED=0
+LISTS_CHANGED=0
 apt_update() {
     ((APT_UPDATED)) && return 0
     log "updating the package lists"
@@ -74,7 +75,7 @@ missing_packages() {
 }
 
 install_packages() {
-    local missing
+    local missing start
     mapfile -t missing < <(missing_packages "${PACKAGES[@]}")
     # Node.js may come from elsewhere (NodeSource ships npm inside nodejs): only fill in what is absent.
     command -v node > /dev/null || missing+=(nodejs)
@@ -84,8 +85,10 @@ install_packages() {
         return
     fi
     log "installing ${missing[*]}"
+    start=$SECONDS
     apt_update
-    as_root apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    as_root apt-get install -y -qq --no-install-recommends "${missing[@]}" > /dev/null
+    log "Debian packages installed ($((SECONDS - start)) s)"
 }
 
 # Writes a root-owned file only when its content differs; returns 0 when it changed.
@@ -98,11 +101,8 @@ write_root_file() {
     return 0
 }
 
-SOURCES_READY=0
 setup_source_lists() {
     local suites pins="" suite
-    ((SOURCES_READY)) && return 0
-    SOURCES_READY=1
     suites=$(
         cat << EOF
 Types: deb-src
@@ -116,9 +116,9 @@ EOF
         pins+="Package: *"$'\n'"Pin: release n=$suite"$'\n'"Pin-Priority: -1"$'\n\n'
     done
     write_root_file "$PINS_FILE" "${pins%$'\n\n'}" || true
+    # New source lists need one update; install_packages may already do it.
     if write_root_file "$SOURCES_FILE" "$suites"; then
-        APT_UPDATED=0
-        apt_update
+        LISTS_CHANGED=1
     fi
 }
 
@@ -134,9 +134,8 @@ source_version() {
 # Fetches and unpacks a source package into a new folder under $WORK; sets FETCHED_DIR and FETCHED_VERSION.
 fetch_source() {
     local package=$1 upstream=$2 dir version
-    setup_source_lists
     version=$(source_version "$package" "$upstream")
-    if [[ -z $version ]]; then
+    if [[ -z $version || $APT_UPDATED == 0 && $LISTS_CHANGED == 1 ]]; then
         apt_update
         version=$(source_version "$package" "$upstream")
     fi
@@ -167,10 +166,13 @@ readonly SDL_OPTIONS=(
     -DSDL_INSTALL_DOCS=OFF -DSDL_INSTALL_CPACK=OFF -DSDL_UNINSTALL=OFF
 )
 
+sdl_ready() {
+    [[ -f $SDL_PREFIX/.quorvel-stamp && $(< "$SDL_PREFIX/.quorvel-stamp") == "SDL3 $SDL_VERSION ${SDL_OPTIONS[*]}" ]]
+}
+
 setup_sdl() {
-    local stamp="$SDL_PREFIX/.quorvel-stamp" want work="$WORK/sdl3-build" version src config
-    want="SDL3 $SDL_VERSION ${SDL_OPTIONS[*]}"
-    if [[ -f $stamp && $(< "$stamp") == "$want" ]]; then
+    local work="$WORK/sdl3-build" version src config start=$SECONDS
+    if sdl_ready; then
         log "SDL3 $SDL_VERSION: in $SDL_PREFIX"
         return
     fi
@@ -199,8 +201,8 @@ setup_sdl() {
     mkdir -p "$SDL_PREFIX/share/licenses/SDL3"
     cp "$src/debian/copyright" "$SDL_PREFIX/share/licenses/SDL3/debian-copyright"
     cp -r "$src/wayland-protocols" "$SDL_PREFIX/share/licenses/SDL3/wayland-protocols"
-    printf '%s\n' "$want" > "$stamp"
-    log "SDL3 $version installed in $SDL_PREFIX"
+    printf '%s\n' "SDL3 $SDL_VERSION ${SDL_OPTIONS[*]}" > "$SDL_PREFIX/.quorvel-stamp"
+    log "SDL3 $version installed in $SDL_PREFIX ($((SECONDS - start)) s)"
 }
 
 readonly IMGUI_FILES=(
@@ -211,10 +213,13 @@ readonly IMGUI_FILES=(
     misc/cpp/imgui_stdlib.h misc/cpp/imgui_stdlib.cpp
 )
 
+imgui_ready() {
+    [[ -f $IMGUI_DIR/.quorvel-stamp && $(< "$IMGUI_DIR/.quorvel-stamp") == "Dear ImGui $IMGUI_VERSION ${IMGUI_FILES[*]}" ]]
+}
+
 setup_imgui() {
-    local stamp="$IMGUI_DIR/.quorvel-stamp" want version src staging file
-    want="Dear ImGui $IMGUI_VERSION ${IMGUI_FILES[*]}"
-    if [[ -f $stamp && $(< "$stamp") == "$want" ]]; then
+    local version src staging file
+    if imgui_ready; then
         log "Dear ImGui $IMGUI_VERSION: in $IMGUI_DIR"
         return
     fi
@@ -230,7 +235,7 @@ setup_imgui() {
     for file in "${IMGUI_FILES[@]}"; do
         install -D -m 644 "$src/$file" "$staging/$file"
     done
-    printf '%s\n' "$want" > "$staging/.quorvel-stamp"
+    printf '%s\n' "Dear ImGui $IMGUI_VERSION ${IMGUI_FILES[*]}" > "$staging/.quorvel-stamp"
     mv "$staging" "$IMGUI_DIR"
     log "Dear ImGui $version copied to $IMGUI_DIR"
 }
@@ -259,6 +264,10 @@ main() {
     WORK=$(mktemp -d)
     trap 'rm -rf "$WORK"' EXIT
     chmod 755 "$WORK"
+    # The source lists go in first, so that a fresh machine updates its package lists only once.
+    if ! sdl_ready || ! imgui_ready; then
+        setup_source_lists
+    fi
     install_packages
     setup_sdl
     setup_imgui
