@@ -3,13 +3,16 @@
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 readonly ROOT
+# The set-up cache and CMake both look under $HOME; some CI environments leave it unset.
+HOME=${HOME:-$(getent passwd "$(id -u)" | cut -d : -f 6)}
+export HOME
 
 # Configures a build folder once; later builds let Ninja re-run CMake when a CMakeLists.txt changes.
 # configure <folder> [cmake options...]
 configure() {
     local dir=$1
     shift
-    if [[ ! -f $dir/CMakeCache.txt ]]; then
+    if [[ ! -f $dir/build.ninja ]]; then
         cmake -S "$ROOT" -B "$dir" -G Ninja "$@"
     fi
 }

@@ -12,6 +12,7 @@ set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 readonly ROOT
+HOME=${HOME:-$(getent passwd "$(id -u)" | cut -d : -f 6)}
 readonly CACHE=${QUORVEL_CACHE:-$HOME/.cache/quorvel}
 
 readonly SDL_VERSION=3.2.10
