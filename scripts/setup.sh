@@ -48,12 +48,15 @@ die() {
     exit 1
 }
 
-SUDO=()
-if [[ $(id -u) -ne 0 ]]; then
-    command -v sudo > /dev/null || die "not root and no sudo: run this script as root once"
-    SUDO=(sudo)
-fi
-as_root() { "${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive "$@"; }
+# Only the system-wide steps need root, and only when they have something to do.
+as_root() {
+    if [[ $(id -u) -eq 0 ]]; then
+        env DEBIAN_FRONTEND=noninteractive "$@"
+    else
+        command -v sudo > /dev/null || die "needs root for: $*; run scripts/setup.sh as root once"
+        sudo env DEBIAN_FRONTEND=noninteractive "$@"
+    fi
+}
 
 APT_UPDATED=0
 LISTS_CHANGED=0
@@ -68,7 +71,9 @@ missing_packages() {
     local -A installed=()
     local package status
     while read -r package status; do
-        [[ $status == installed ]] && installed[$package]=1
+        if [[ $status == installed ]]; then
+            installed[$package]=1
+        fi
     done < <(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "$@" 2> /dev/null || true)
     for package in "$@"; do
         [[ -n ${installed[$package]:-} ]] || printf '%s\n' "$package"
