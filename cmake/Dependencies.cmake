@@ -6,3 +6,8 @@ find_package(mimalloc REQUIRED)
 if(QUORVEL_BUILD_TESTS)
     find_package(GTest REQUIRED)
 endif()
+
+# The window side: SDL3 and Dear ImGui from the cache that scripts/setup.sh fills.
+if(QUORVEL_BUILD_UI)
+    include(UiDependencies)
+endif()

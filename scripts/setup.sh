@@ -1,0 +1,284 @@
+#!/usr/bin/env bash
+# Installs everything Quorvel needs to build, run and test on Debian 12:
+#   - the Debian packages (compilers, libraries, test and desktop tools),
+#   - SDL3, built from Debian's source package into a cache outside the checkout,
+#   - the Dear ImGui sources, taken from Debian's source package into the same cache,
+#   - the npm packages that the data generators read (node_modules/).
+# Every step checks what is already there first, so a second run takes seconds.
+#
+# The cache lives in ${QUORVEL_CACHE:-$HOME/.cache/quorvel}; each dependency has its own folder keyed by
+# its version, so a new version builds beside the old one.
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+readonly ROOT
+HOME=${HOME:-$(getent passwd "$(id -u)" | cut -d : -f 6)}
+readonly CACHE=${QUORVEL_CACHE:-$HOME/.cache/quorvel}
+
+readonly SDL_VERSION=3.2.10
+readonly SDL_SUITE=trixie
+readonly SDL_PREFIX=$CACHE/sdl3-$SDL_VERSION
+readonly IMGUI_VERSION=1.92.2b
+readonly IMGUI_SUITE=sid
+readonly IMGUI_DIR=$CACHE/imgui-$IMGUI_VERSION
+
+# Source lists only: nothing from these suites may ever be installed as a binary.
+readonly SOURCES_FILE=/etc/apt/sources.list.d/quorvel-sources.sources
+readonly PINS_FILE=/etc/apt/preferences.d/quorvel-sources
+readonly SOURCE_SUITES="$SDL_SUITE $IMGUI_SUITE"
+
+readonly PACKAGES=(
+    # Toolchain
+    build-essential cmake ninja-build pkg-config git ca-certificates dpkg-dev clang clang-format
+    libclang-rt-14-dev
+    # Libraries the program and its tests use
+    libgtest-dev libgmock-dev libbenchmark-dev libfmt-dev nlohmann-json3-dev libmimalloc-dev libstb-dev
+    fonts-roboto-unhinted
+    # What SDL3 needs for its X11 and Wayland video drivers and its renderers
+    libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxfixes-dev libxi-dev libxss-dev libxtst-dev
+    libxkbcommon-dev libwayland-dev wayland-protocols libdecor-0-dev libdbus-1-dev libudev-dev
+    libegl-dev libgl-dev libgles-dev libdrm-dev libgbm-dev libgl1-mesa-dri
+    # A virtual display, screenshots and network namespaces for the tests
+    xvfb xauth imagemagick iproute2
+)
+
+log() { printf '[setup] %s\n' "$*"; }
+die() {
+    printf '[setup] error: %s\n' "$*" >&2
+    exit 1
+}
+
+# Only the system-wide steps need root, and only when they have something to do.
+as_root() {
+    if [[ $(id -u) -eq 0 ]]; then
+        env DEBIAN_FRONTEND=noninteractive "$@"
+    else
+        command -v sudo > /dev/null || die "needs root for: $*; run scripts/setup.sh as root once"
+        sudo env DEBIAN_FRONTEND=noninteractive "$@"
+    fi
+}
+
+APT_UPDATED=0
+LISTS_CHANGED=0
+apt_update() {
+    ((APT_UPDATED)) && return 0
+    log "updating the package lists"
+    as_root apt-get update -qq
+    APT_UPDATED=1
+}
+
+missing_packages() {
+    local -A installed=()
+    local package status
+    while read -r package status; do
+        if [[ $status == installed ]]; then
+            installed[$package]=1
+        fi
+    done < <(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "$@" 2> /dev/null || true)
+    for package in "$@"; do
+        [[ -n ${installed[$package]:-} ]] || printf '%s\n' "$package"
+    done
+}
+
+install_packages() {
+    local missing start
+    mapfile -t missing < <(missing_packages "${PACKAGES[@]}")
+    # Node.js may come from elsewhere (NodeSource ships npm inside nodejs): only fill in what is absent.
+    command -v node > /dev/null || missing+=(nodejs)
+    command -v npm > /dev/null || missing+=(npm)
+    if ((${#missing[@]} == 0)); then
+        log "Debian packages: all there"
+        return
+    fi
+    log "installing ${missing[*]}"
+    start=$SECONDS
+    apt_update
+    as_root apt-get install -y -qq --no-install-recommends "${missing[@]}" > /dev/null
+    log "Debian packages installed ($((SECONDS - start)) s)"
+}
+
+# Writes a root-owned file only when its content differs; returns 0 when it changed.
+write_root_file() {
+    local path=$1 content=$2
+    if [[ -f $path && $(< "$path") == "$content" ]]; then
+        return 1
+    fi
+    printf '%s\n' "$content" | as_root tee "$path" > /dev/null
+    return 0
+}
+
+setup_source_lists() {
+    local suites pins="" suite
+    suites=$(
+        cat << EOF
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: $SOURCE_SUITES
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF
+    )
+    for suite in $SOURCE_SUITES; do
+        pins+="Package: *"$'\n'"Pin: release n=$suite"$'\n'"Pin-Priority: -1"$'\n\n'
+    done
+    write_root_file "$PINS_FILE" "${pins%$'\n\n'}" || true
+    # New source lists need one update; install_packages may already do it.
+    if write_root_file "$SOURCES_FILE" "$suites"; then
+        LISTS_CHANGED=1
+    fi
+}
+
+# Prints the newest Debian revision of a source package for one upstream version ("3.2.10+ds-1").
+source_version() {
+    local package=$1 upstream=$2
+    apt-cache showsrc --only-source "$package" 2> /dev/null |
+        sed -n 's/^Version: //p' |
+        grep -E "^${upstream//./\\.}(\+ds)?-[^-]+$" |
+        sort -V | tail -n 1 || true
+}
+
+# Fetches and unpacks a source package into a new folder under $WORK; sets FETCHED_DIR and FETCHED_VERSION.
+fetch_source() {
+    local package=$1 upstream=$2 dir version
+    version=$(source_version "$package" "$upstream")
+    if [[ -z $version || $APT_UPDATED == 0 && $LISTS_CHANGED == 1 ]]; then
+        apt_update
+        version=$(source_version "$package" "$upstream")
+    fi
+    [[ -n $version ]] || die "Debian offers no source of $package $upstream"
+    log "fetching the source of $package $version"
+    dir="$WORK/$package"
+    mkdir -p "$dir"
+    # apt's download user needs to write there when we are root.
+    [[ $(id -u) -ne 0 ]] || chown _apt "$dir"
+    if ! (cd "$dir" && apt-get source -qq --only-source "$package=$version" > /dev/null); then
+        # Old package lists may name files the archive no longer has.
+        ((!APT_UPDATED)) || die "cannot fetch the source of $package $version"
+        apt_update
+        (cd "$dir" && apt-get source -qq --only-source "$package=$version" > /dev/null)
+    fi
+    FETCHED_DIR=$(find "$dir" -mindepth 1 -maxdepth 1 -type d -name "$package-*" | head -n 1)
+    [[ -d $FETCHED_DIR ]] || die "the source of $package did not unpack"
+    FETCHED_VERSION=$version
+}
+
+readonly SDL_OPTIONS=(
+    -DCMAKE_BUILD_TYPE=Release
+    -DCMAKE_INSTALL_LIBDIR=lib
+    -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_STATIC_PIC=ON
+    -DSDL_AUDIO=OFF -DSDL_CAMERA=OFF -DSDL_GPU=OFF -DSDL_VULKAN=OFF
+    -DSDL_X11=ON -DSDL_WAYLAND=ON -DSDL_IBUS=OFF -DSDL_LIBURING=OFF
+    -DSDL_TESTS=OFF -DSDL_TEST_LIBRARY=OFF -DSDL_EXAMPLES=OFF
+    -DSDL_INSTALL_DOCS=OFF -DSDL_INSTALL_CPACK=OFF -DSDL_UNINSTALL=OFF
+)
+
+sdl_ready() {
+    [[ -f $SDL_PREFIX/.quorvel-stamp && $(< "$SDL_PREFIX/.quorvel-stamp") == "SDL3 $SDL_VERSION ${SDL_OPTIONS[*]}" ]]
+}
+
+setup_sdl() {
+    local work="$WORK/sdl3-build" version src config start=$SECONDS
+    if sdl_ready; then
+        log "SDL3 $SDL_VERSION: in $SDL_PREFIX"
+        return
+    fi
+    fetch_source libsdl3 "$SDL_VERSION"
+    src=$FETCHED_DIR version=$FETCHED_VERSION
+
+    log "building SDL3 $version (a few minutes)"
+    rm -rf "$SDL_PREFIX"
+    mkdir -p "$work"
+    cmake -S "$src" -B "$work/build" -G Ninja -Wno-dev "${SDL_OPTIONS[@]}" \
+        -DCMAKE_INSTALL_PREFIX="$SDL_PREFIX" -DSDL_VENDOR_INFO="Debian $version" > "$work/configure.log" ||
+        {
+            tail -n 40 "$work/configure.log" >&2
+            die "SDL3 configuration failed"
+        }
+    # Both desktop drivers must be in: a missing -dev package would silently drop one.
+    config=$(find "$work/build" -name SDL_build_config.h | head -n 1)
+    grep -q '^#define SDL_VIDEO_DRIVER_X11 1' "$config" || die "SDL3 was configured without X11 support"
+    grep -q '^#define SDL_VIDEO_DRIVER_WAYLAND 1' "$config" || die "SDL3 was configured without Wayland support"
+    cmake --build "$work/build" > "$work/build.log" || {
+        tail -n 40 "$work/build.log" >&2
+        die "SDL3 build failed"
+    }
+    cmake --install "$work/build" > /dev/null
+    # Keep the licence files of SDL's bundled code and Wayland protocols next to SDL's own licence.
+    mkdir -p "$SDL_PREFIX/share/licenses/SDL3"
+    cp "$src/debian/copyright" "$SDL_PREFIX/share/licenses/SDL3/debian-copyright"
+    cp -r "$src/wayland-protocols" "$SDL_PREFIX/share/licenses/SDL3/wayland-protocols"
+    printf '%s\n' "SDL3 $SDL_VERSION ${SDL_OPTIONS[*]}" > "$SDL_PREFIX/.quorvel-stamp"
+    log "SDL3 $version installed in $SDL_PREFIX ($((SECONDS - start)) s)"
+}
+
+readonly IMGUI_FILES=(
+    LICENSE.txt imconfig.h imgui.h imgui.cpp imgui_internal.h imgui_demo.cpp imgui_draw.cpp imgui_tables.cpp
+    imgui_widgets.cpp imstb_rectpack.h imstb_textedit.h imstb_truetype.h
+    backends/imgui_impl_sdl3.h backends/imgui_impl_sdl3.cpp
+    backends/imgui_impl_sdlrenderer3.h backends/imgui_impl_sdlrenderer3.cpp
+    misc/cpp/imgui_stdlib.h misc/cpp/imgui_stdlib.cpp
+)
+
+imgui_ready() {
+    [[ -f $IMGUI_DIR/.quorvel-stamp && $(< "$IMGUI_DIR/.quorvel-stamp") == "Dear ImGui $IMGUI_VERSION ${IMGUI_FILES[*]}" ]]
+}
+
+setup_imgui() {
+    local version src staging file
+    if imgui_ready; then
+        log "Dear ImGui $IMGUI_VERSION: in $IMGUI_DIR"
+        return
+    fi
+    fetch_source imgui "$IMGUI_VERSION"
+    src=$FETCHED_DIR version=$FETCHED_VERSION
+    grep -q "^#define IMGUI_VERSION *\"$IMGUI_VERSION\"" "$src/imgui.h" ||
+        die "the Dear ImGui source is not version $IMGUI_VERSION"
+    # The program is written against the master branch; the docking branch changes the API.
+    ! grep -q 'IMGUI_HAS_DOCK' "$src/imgui.h" || die "the Dear ImGui source is the docking branch"
+
+    staging="$IMGUI_DIR.tmp"
+    rm -rf "$staging" "$IMGUI_DIR"
+    for file in "${IMGUI_FILES[@]}"; do
+        install -D -m 644 "$src/$file" "$staging/$file"
+    done
+    printf '%s\n' "Dear ImGui $IMGUI_VERSION ${IMGUI_FILES[*]}" > "$staging/.quorvel-stamp"
+    mv "$staging" "$IMGUI_DIR"
+    log "Dear ImGui $version copied to $IMGUI_DIR"
+}
+
+setup_npm() {
+    local stamp="$ROOT/node_modules/.quorvel-lock" want package stale=0
+    want=$(sha256sum "$ROOT/package-lock.json" | cut -d ' ' -f 1)
+    [[ -f $stamp && $(< "$stamp") == "$want" ]] || stale=1
+    for package in @ip-location-db/dbip-country flag-icons @fortawesome/fontawesome-free; do
+        [[ -f $ROOT/node_modules/$package/package.json ]] || stale=1
+    done
+    if ((!stale)); then
+        log "npm packages: up to date"
+        return
+    fi
+    log "installing the npm packages"
+    (cd "$ROOT" && npm ci --no-audit --no-fund --no-update-notifier --loglevel=error)
+    printf '%s\n' "$want" > "$stamp"
+}
+
+main() {
+    mkdir -p "$CACHE"
+    # One setup at a time per cache (run.sh and test.sh may start together).
+    exec 9> "$CACHE/.setup.lock"
+    flock 9
+    WORK=$(mktemp -d)
+    trap 'rm -rf "$WORK"' EXIT
+    chmod 755 "$WORK"
+    # The source lists go in first, so that a fresh machine updates its package lists only once.
+    if ! sdl_ready || ! imgui_ready; then
+        setup_source_lists
+    fi
+    install_packages
+    setup_sdl
+    setup_imgui
+    setup_npm
+    log "done"
+}
+
+main "$@"
