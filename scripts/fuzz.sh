@@ -28,7 +28,6 @@ declare -A max_len=(
     [status_body]=2048
     [game_text]=256
     [server_address]=64
-    [server_address_round_trip]=6
     [settings]=4096
     [settings_round_trip]=4096
     [log_config]=1024
@@ -39,8 +38,9 @@ declare -A max_len=(
 )
 
 echo "== configuring and building the fuzz targets in $build"
+# Optimised, with line tables for the sanitizers' stacks and with assertions left on.
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only" \
     -DQUORVEL_FUZZ=ON -DQUORVEL_SANITIZE=address \
     -DQUORVEL_BUILD_TESTS=OFF -DQUORVEL_BUILD_BENCH=OFF -DQUORVEL_BUILD_UI=OFF >/dev/null
 cmake --build "$build" --target quorvel_fuzzers
