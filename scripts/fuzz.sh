@@ -99,7 +99,7 @@ for pid in "${!running[@]}"; do
     status[${running[$pid]}]=$code
 done
 
-failed=0
+failures=0
 printf '%-28s %12s %9s %7s %7s %8s  %s\n' target executions exec/s cov ft corpus result
 for target in "${targets[@]}"; do
     dir="$run_dir/$target"
@@ -115,13 +115,14 @@ for target in "${targets[@]}"; do
     # somehow did not.
     if ((status[$target] != 0)) || grep -qE 'ERROR: (Address|Leak|UndefinedBehavior)Sanitizer|runtime error:' "$log"; then
         result="FAILED (exit ${status[$target]})"
-        failed=1
+        failures=$((failures + 1))
     fi
     printf '%-28s %12s %9s %7s %7s %8s  %s\n' "$target" "${executions:--}" "${rate:--}" "${cov:--}" \
         "${ft:--}" "${corpus:--}" "$result"
 done
 
-if ((failed)); then
+summary="fuzz: $((${#targets[@]} - failures)) passed, $failures failed"
+if ((failures)); then
     for target in "${targets[@]}"; do
         dir="$run_dir/$target"
         if ((status[$target] == 0)) && ! grep -qE 'ERROR: (Address|Leak|UndefinedBehavior)Sanitizer|runtime error:' "$dir/log"; then
@@ -136,6 +137,8 @@ if ((failed)); then
             echo "  replay with: $build/fuzz/fuzz_$target '$artifact'"
         done
     done
+    echo
+    echo "$summary"
     exit 1
 fi
-echo "fuzzing found nothing"
+echo "$summary"
