@@ -118,8 +118,7 @@ QVL_NETWORK_TEST(QueryEngine, FullRefreshListsEveryPublicServerOnceAndAsksEachOn
     std::set<std::uint64_t> keys;
     for (const SServerAddress& address : listed)
         keys.insert(Qvl::Query::ServerKey(address));
-    EXPECT_EQ(keys.size(), 21u)
-        << "no address is listed twice";
+    EXPECT_EQ(keys.size(), 21u) << "no address is listed twice";
     EXPECT_EQ(ResultsOf<SServerAnswered>(results).size(), 21u);
     for (std::size_t n = 0; n < 21; ++n)
         EXPECT_EQ(engine.farm.ServerRequests(n).size(), 1u) << n;
@@ -132,8 +131,9 @@ QVL_NETWORK_TEST(QueryEngine, FullRefreshListsEveryPublicServerOnceAndAsksEachOn
     const auto lines = log.Take();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_TRUE(lines[0].starts_with("INFO Quake III Arena: 21 of 21 servers answered in ")) << lines[0];
-    EXPECT_EQ(lines[1], "WARNING Quake III Arena: masters listed 3 addresses no public server can have, first "
-                        "10.0.0.1:27960; they were not asked");
+    EXPECT_EQ(lines[1],
+              "WARNING Quake III Arena: masters listed 3 addresses no public server can have, first "
+              "10.0.0.1:27960; they were not asked");
 }
 
 QVL_NETWORK_TEST(QueryEngine, SilentUnresolvableAndUnreadableMastersAllFail)
@@ -171,12 +171,14 @@ QVL_NETWORK_TEST(QueryEngine, SilentUnresolvableAndUnreadableMastersAllFail)
     const auto has = [&lines](const std::string& line)
     { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
     EXPECT_TRUE(has("WARNING Quake III Arena: master " + std::string(masters[0].host) + " did not answer"));
-    EXPECT_TRUE(has("WARNING Quake III Arena: master " + std::string(masters[2].host) +
-                    " sent no readable reply"));
+    EXPECT_TRUE(
+        has("WARNING Quake III Arena: master " + std::string(masters[2].host) + " sent no readable reply"));
     EXPECT_TRUE(has("WARNING Quake III Arena: 1 master datagrams were unreadable (wrong header); their "
                     "complete entries were kept"));
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line)
-                            { return line.starts_with("INFO Quake III Arena: 0 of 0 servers answered in "); }));
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [](const std::string& line) {
+                                return line.starts_with("INFO Quake III Arena: 0 of 0 servers answered in ");
+                            }));
 }
 
 QVL_NETWORK_TEST(QueryEngine, MasterListingMoreThan4096AddressesIsCut)
@@ -221,11 +223,13 @@ QVL_NETWORK_TEST(QueryEngine, SecondRefreshOfAGameSupersedesTheFirst)
     engine.client.TakeResults(engine.collector.results);
 
     const auto& results = engine.collector.results;
-    const auto secondStart = std::find_if(results.begin() + static_cast<std::ptrdiff_t>(before), results.end(),
-                                          [&](const QueryResult& r) { return QvlTest::GenerationOf(r) == second; });
+    const auto secondStart =
+        std::find_if(results.begin() + static_cast<std::ptrdiff_t>(before), results.end(),
+                     [&](const QueryResult& r) { return QvlTest::GenerationOf(r) == second; });
     ASSERT_NE(secondStart, results.end());
     for (auto result = secondStart; result != results.end(); ++result)
-        EXPECT_EQ(QvlTest::GenerationOf(*result), second) << "nothing of the first refresh after the second began";
+        EXPECT_EQ(QvlTest::GenerationOf(*result), second)
+            << "nothing of the first refresh after the second began";
     const auto ends = ResultsOf<SRefreshDone>(results);
     ASSERT_EQ(ends.size(), 1u) << "the replaced refresh ends silently";
     EXPECT_EQ(ends[0].generation, second);
