@@ -236,9 +236,16 @@ TEST(QueryClient, OwnerIsWokenOncePerBatchUntilItTakesTheResults)
     for (const QueryResult& result : taken)
         EXPECT_EQ(QvlTest::GenerationOf(result), 1u);
 
+    // Once taken, the next batch wakes the owner once more.
     engine.client.RefreshServer(EGame::Quake3, engine.farm.ServerAddress(servers[0]));
-    ASSERT_TRUE(engine.collector.WaitForDone(engine.client, EGame::Quake3, 41));
-    std::this_thread::sleep_for(100ms);
+    const auto again = std::chrono::steady_clock::now() + 5s;
+    while (engine.collector.Wakes() < 2 && std::chrono::steady_clock::now() < again)
+        std::this_thread::sleep_for(5ms);
+    std::this_thread::sleep_for(300ms);
+    taken.clear();
+    engine.client.TakeResults(taken);
+    ASSERT_EQ(taken.size(), 3u) << "listed, answered, done";
+    EXPECT_EQ(QvlTest::GenerationOf(taken.back()), 41u);
     EXPECT_EQ(engine.collector.Wakes(), 2) << "one more batch, one more wake";
 }
 
