@@ -5,6 +5,8 @@
 #include <mutex>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <system_error>
+#include <thread>
 
 namespace Qvl::Net
 {
@@ -19,6 +21,57 @@ void FreeResult(SDnsRequest& request)
         request.control.ar_result = nullptr;
     }
 }
+
+#if defined(__SANITIZE_THREAD__)
+// glibc starts getaddrinfo_a's helper threads from inside the C library, where ThreadSanitizer never sees
+// them start, and the sanitizer crashes in them. Its builds resolve on a thread of their own instead, polled
+// the same way.
+int StartLookup(SDnsRequest& request)
+{
+    try
+    {
+        std::thread(
+            [&request]
+            {
+                const int code = getaddrinfo(request.control.ar_name, nullptr, request.control.ar_request,
+                                             &request.control.ar_result);
+                request.sanitizerCode.store(code, std::memory_order_release);
+            })
+            .detach();
+    }
+    catch (const std::system_error&)
+    {
+        return EAI_AGAIN;
+    }
+    return 0;
+}
+
+int LookupError(SDnsRequest& request)
+{
+    return request.sanitizerCode.load(std::memory_order_acquire);
+}
+
+int CancelLookup(SDnsRequest& request)
+{
+    return LookupError(request) == EAI_INPROGRESS ? EAI_NOTCANCELED : EAI_ALLDONE;
+}
+#else
+int StartLookup(SDnsRequest& request)
+{
+    gaicb* list[1] = {&request.control};
+    return getaddrinfo_a(GAI_NOWAIT, list, 1, nullptr);
+}
+
+int LookupError(SDnsRequest& request)
+{
+    return gai_error(&request.control);
+}
+
+int CancelLookup(SDnsRequest& request)
+{
+    return gai_cancel(&request.control);
+}
+#endif
 
 // Lookups the resolver would not give up at shut-down. They stay reachable here (never freed while the
 // resolver may still write into them) and are released once a later shut-down finds them finished.
@@ -51,7 +104,7 @@ private:
         std::erase_if(m_requests,
                       [](const std::unique_ptr<SDnsRequest>& request)
                       {
-                          if (gai_error(&request->control) == EAI_INPROGRESS)
+                          if (LookupError(*request) == EAI_INPROGRESS)
                               return false;
                           FreeResult(*request);
                           return true;
@@ -87,8 +140,7 @@ void CMasterLookups::StartMasterLookups(Query::EGame game, std::uint32_t generat
         request->control.ar_request = &request->hints;
         request->control.ar_result = nullptr;
 
-        gaicb* list[1] = {&request->control};
-        const int code = getaddrinfo_a(GAI_NOWAIT, list, 1, nullptr);
+        const int code = StartLookup(*request);
         if (code != 0)
         {
             scheduler.OnResolved(game, generation, index, SResolveOutcome{std::nullopt, gai_strerror(code)},
@@ -105,7 +157,7 @@ void CMasterLookups::PollLookups(SteadyTime now, CMasterScheduler& scheduler)
     std::size_t kept = 0;
     for (std::unique_ptr<SDnsRequest>& request : m_pending)
     {
-        const int code = gai_error(&request->control);
+        const int code = LookupError(*request);
         if (code == EAI_INPROGRESS)
         {
             m_pending[kept++] = std::move(request);
@@ -142,7 +194,7 @@ void CMasterLookups::CancelLookups()
 {
     for (std::unique_ptr<SDnsRequest>& request : m_pending)
     {
-        if (gai_cancel(&request->control) == EAI_NOTCANCELED)
+        if (CancelLookup(*request) == EAI_NOTCANCELED)
         {
             CAbandonedLookups::Instance().Add(std::move(request));
             continue;

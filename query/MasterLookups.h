@@ -4,6 +4,7 @@
 #include "query/Catalogue.h"
 #include "query/MasterScheduler.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <netdb.h>
@@ -24,6 +25,8 @@ struct SDnsRequest : private Prx::SNoCopyNoMove
     std::string host;
     addrinfo hints{};
     gaicb control{};
+    // The outcome in ThreadSanitizer builds, which resolve without getaddrinfo_a.
+    std::atomic<int> sanitizerCode{EAI_INPROGRESS};
 };
 
 // The master name lookups of the query engine (getaddrinfo_a, polled with gai_error). Loop thread only.

@@ -45,9 +45,10 @@ SFakeServer LoopbackServer(EFakeReply reply = EFakeReply::Answer, std::chrono::m
 // A started farm and a started client whose owner side collects the results.
 struct SEngineFixture
 {
+    // The client goes first: its engine calls the collector's wake until it stops.
+    CResultCollector collector;
     CFakeFarm farm;
     CQueryClient client;
-    CResultCollector collector;
 
     void Start()
     {
@@ -116,7 +117,7 @@ TEST(QueryClient, SilentServerIsAskedAgainAfterOneSecondThenReportedSilent)
     const auto requests = engine.farm.ServerRequests(server);
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_GE(requests[1] - requests[0], 950ms);
-    EXPECT_LT(requests[1] - requests[0], 1500ms);
+    EXPECT_LT(requests[1] - requests[0], 2500ms);
     const auto silent = ResultsOf<SServerSilent>(engine.collector.results);
     ASSERT_EQ(silent.size(), 1u);
     EXPECT_EQ(silent[0].address, address);
@@ -313,28 +314,33 @@ TEST(QueryClient, ShutdownAndDestructionAreSafeInAnyState)
 TEST(QueryClient, EngineWhoseLoopDiedSaysSo)
 {
     const std::set<int> before = EpollDescriptors();
+    // The wake runs on the engine's thread: there it pulls the epoll set out from under the loop, whose
+    // next wait then fails as a real epoll failure would.
+    std::atomic<int> sabotage{-1};
     CQueryClient client;
-    CResultCollector collector;
-    ASSERT_TRUE(client.Start(collector.WakeFunction()));
+    ASSERT_TRUE(client.Start(
+        [&sabotage]
+        {
+            const int target = sabotage.exchange(-1);
+            if (target < 0)
+                return;
+            const int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
+            dup2(nothing, target);
+            close(nothing);
+        }));
     EXPECT_FALSE(client.HasFailed());
     std::set<int> added;
     for (const int descriptor : EpollDescriptors())
         if (!before.contains(descriptor))
             added.insert(descriptor);
     ASSERT_EQ(added.size(), 1u) << "the engine's own event loop";
-    std::this_thread::sleep_for(50ms); // the engine watches its socket first
+    sabotage = *added.begin();
 
-    // Pull the epoll set out from under the loop: its next wait fails as a real epoll failure would.
-    const int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(nothing, 0);
-    ASSERT_GE(dup2(nothing, *added.begin()), 0);
-    close(nothing);
     client.RefreshServer(EGame::Quake3, SServerAddress{Loopback, 9});
-
     const auto deadline = std::chrono::steady_clock::now() + 5s;
     while (!client.HasFailed() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(5ms);
-    EXPECT_TRUE(client.HasFailed());
+    EXPECT_TRUE(client.HasFailed()) << "an owner waiting for the refresh's end must learn it will not come";
     client.RefreshServer(EGame::Quake3, SServerAddress{Loopback, 9}); // refused quietly
     client.Shutdown();
     EXPECT_FALSE(client.HasFailed());

@@ -68,9 +68,10 @@ std::vector<SServerAddress> FarmRange(std::uint32_t first, std::uint32_t end)
 
 struct SEngine
 {
+    // The client goes first: its engine calls the collector's wake until it stops.
+    CResultCollector collector;
     CFakeFarm farm;
     CQueryClient client;
-    CResultCollector collector;
 
     void Start()
     {
@@ -243,7 +244,7 @@ QVL_NETWORK_TEST(QueryEngine, RefreshServerDuringARefreshJoinsIt)
 {
     SEngine engine;
     for (std::uint32_t n = 0; n < 5; ++n)
-        engine.farm.AddServer(FarmServer(n, EProtocolFamily::Quake3, n == 0 ? 0ms : 300ms));
+        engine.farm.AddServer(FarmServer(n, EProtocolFamily::Quake3, n == 0 ? 0ms : 700ms));
     const std::size_t extra = engine.farm.AddServer(FarmServer(9));
     engine.farm.AddMaster(Master(EGame::Rtcw, 0, FarmRange(0, 5)));
     engine.Start();
