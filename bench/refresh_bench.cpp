@@ -86,9 +86,15 @@ long PeakKiB()
     return usage.ru_maxrss;
 }
 
-// CPU time of the engine's thread "QuorvelNet" (scheduler statistics, nanoseconds); -1 when not found.
-double EngineThreadCpuSeconds()
+struct SEngineThread
 {
+    double cpuSeconds = -1.0;   // scheduler statistics of the thread "QuorvelNet"; -1 when not found
+    std::uint64_t switches = 0; // times it went to sleep and woke again (voluntary context switches)
+};
+
+SEngineThread ReadEngineThread()
+{
+    SEngineThread engine;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
     {
         std::ifstream comm(task.path() / "comm");
@@ -99,9 +105,13 @@ double EngineThreadCpuSeconds()
         std::ifstream schedstat(task.path() / "schedstat");
         unsigned long long runNs = 0;
         if (schedstat >> runNs)
-            return static_cast<double>(runNs) / 1e9;
+            engine.cpuSeconds = static_cast<double>(runNs) / 1e9;
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.starts_with("voluntary_ctxt_switches:"))
+                engine.switches = std::stoull(line.substr(line.find(':') + 1));
     }
-    return -1.0;
+    return engine;
 }
 
 void RaiseDescriptorLimit(std::uint32_t needed)
@@ -272,7 +282,7 @@ int main(int argc, char** argv)
         results.clear();
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const double engineCpu = EngineThreadCpuSeconds();
+    const SEngineThread engine = ReadEngineThread();
     client.Shutdown();
     const double cpu = CpuSeconds() - cpuBefore;
     const long peakAfter = PeakKiB();
@@ -293,9 +303,12 @@ int main(int argc, char** argv)
         wall, requests, designWall, (wall / designWall - 1.0) * 100.0);
     fmt::print("  CPU, process   : {:.3f} s = {:.2f}% of one core over the refresh (design: under 5%)\n", cpu,
                cpu / wall * 100.0);
-    if (engineCpu >= 0.0)
-        fmt::print("  CPU, engine    : {:.3f} s = {:.2f}% of one core (thread QuorvelNet alone)\n", engineCpu,
-                   engineCpu / wall * 100.0);
+    if (engine.cpuSeconds >= 0.0)
+        fmt::print(
+            "  CPU, engine    : {:.3f} s = {:.2f}% of one core (thread QuorvelNet alone), {} wake-ups = "
+            "{:.0f} a second\n",
+            engine.cpuSeconds, engine.cpuSeconds / wall * 100.0, engine.switches,
+            static_cast<double>(engine.switches) / wall);
     fmt::print("  peak memory    : {:.1f} MiB resident ({:.1f} MiB before the engine started, +{:.1f} MiB)\n",
                static_cast<double>(peakAfter) / 1024.0, static_cast<double>(peakBefore) / 1024.0,
                static_cast<double>(peakAfter - peakBefore) / 1024.0);
