@@ -5,6 +5,7 @@
 #include "query/ServerAddress.h"
 
 #include <algorithm>
+#include <array>
 
 namespace Qvl::Browser
 {
@@ -96,13 +97,7 @@ bool PassesFilter(const SServer& server, const Config::SServerFilter& filter, co
 
 bool CompareRows(const SServer& a, const SServer& b, const Config::SSortOrder& order)
 {
-    std::int8_t column = CompareColumn(a, b, order.column);
-    if (!order.ascending)
-    {
-        column = static_cast<std::int8_t>(-column);
-    }
-
-    // Answered servers lead in both directions.
+    // Answered servers lead in both directions, in every column but the favourite one.
     const bool answeredA = a.state == EServerState::Answered;
     const bool answeredB = b.state == EServerState::Answered;
     std::int8_t answered = 0;
@@ -110,29 +105,28 @@ bool CompareRows(const SServer& a, const SServer& b, const Config::SSortOrder& o
     {
         answered = answeredA ? std::int8_t{-1} : std::int8_t{1};
     }
-
     const bool favouriteColumn = order.column == ESortColumn::Favourite;
-    std::int8_t primary = 0;
-    if (favouriteColumn)
+    if (!favouriteColumn && answered != 0)
     {
-        primary = column != 0 ? column : answered;
+        return answered < 0;
     }
-    else
+
+    std::int8_t column = CompareColumn(a, b, order.column);
+    if (!order.ascending)
     {
-        primary = answered != 0 ? answered : column;
+        column = static_cast<std::int8_t>(-column);
     }
+    // There the favourites and the others form two groups in the chosen direction, answered first in each.
+    const std::int8_t primary = column != 0 || !favouriteColumn ? column : answered;
     if (primary != 0)
     {
         return primary < 0;
     }
 
     // Within the two flag columns more players come first, whatever the direction.
-    if (favouriteColumn || order.column == ESortColumn::Password)
+    if ((favouriteColumn || order.column == ESortColumn::Password) && a.players != b.players)
     {
-        if (a.players != b.players)
-        {
-            return a.players > b.players;
-        }
+        return a.players > b.players;
     }
     return Query::ServerKey(a.address) < Query::ServerKey(b.address);
 }
@@ -158,13 +152,21 @@ void BuildRows(std::span<const SServer> servers, const Config::SServerFilter& fi
 
 void BuildModList(std::span<const SServer> servers, std::vector<std::string>& mods)
 {
+    // Most servers share a handful of mods: while few are collected, exact repeats are skipped at once, so
+    // the sort sees a handful of texts. Repeats that slip through are merged by the sort and unique below.
+    constexpr std::size_t ScanLimit = 32;
     mods.clear();
     for (const SServer& server : servers)
     {
-        if (server.state == EServerState::Answered && !server.mod.empty())
+        if (server.state != EServerState::Answered || server.mod.empty())
         {
-            mods.push_back(server.mod);
+            continue;
         }
+        if (mods.size() <= ScanLimit && std::find(mods.begin(), mods.end(), server.mod) != mods.end())
+        {
+            continue;
+        }
+        mods.push_back(server.mod);
     }
     std::sort(mods.begin(), mods.end(),
               [](const std::string& a, const std::string& b)
@@ -181,18 +183,23 @@ void BuildModList(std::span<const SServer> servers, std::vector<std::string>& mo
 void BuildCountryList(std::span<const SServer> servers, std::vector<std::uint8_t>& countries)
 {
     countries.clear();
+    std::array<bool, 256> seen{};
     for (const SServer& server : servers)
     {
-        if (server.state == EServerState::Answered && server.country != Geo::NoCountry)
+        if (server.state == EServerState::Answered && server.country != Geo::NoCountry &&
+            !seen[server.country])
         {
+            seen[server.country] = true;
             countries.push_back(server.country);
         }
     }
-    std::sort(countries.begin(), countries.end());
-    countries.erase(std::unique(countries.begin(), countries.end()), countries.end());
+    // Names in the table are distinct; the index only orders indexes past it, whose names are all empty.
     std::sort(countries.begin(), countries.end(),
               [](std::uint8_t a, std::uint8_t b)
-              { return CompareNoCase(Geo::GetCountry(a).name, Geo::GetCountry(b).name) < 0; });
+              {
+                  const std::int8_t order = CompareNoCase(Geo::GetCountry(a).name, Geo::GetCountry(b).name);
+                  return order != 0 ? order < 0 : a < b;
+              });
 }
 
 } // namespace Qvl::Browser

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -23,8 +22,8 @@ bool EqualsNoCase(std::string_view a, std::string_view b);
 // -1 when a sorts first, 0 when equal, 1 when b sorts first; a proper prefix sorts first.
 std::int8_t CompareNoCase(std::string_view a, std::string_view b);
 
-// ContainsNoCase with one needle over many haystacks: the needle is prepared once, so that the search filter
-// skips through each server's text instead of trying every position. The needle's bytes must outlive it.
+// ContainsNoCase with one needle over many haystacks: the needle is looked at once, so that the search filter
+// tests many positions of each server's text at a time. The needle's bytes must outlive the finder.
 class CNoCaseFinder
 {
 public:
@@ -33,10 +32,14 @@ public:
     bool IsIn(std::string_view haystack) const;
 
 private:
+    bool IsAt(std::string_view haystack, std::size_t start) const;
+
     std::string_view m_needle;
-    std::uint8_t m_lastFolded = 0;
-    // How far the window may move when its last byte (folded) is the index.
-    std::array<std::size_t, 256> m_shift{};
+    // Two bytes of the needle that a position must show before the rest is compared: the first, and the
+    // last one that differs from it (the last byte when all are alike), so runs of one letter stay cheap.
+    std::size_t m_probe = 0;
+    std::uint8_t m_firstFolded = 0;
+    std::uint8_t m_probeFolded = 0;
 };
 
 } // namespace Qvl::Browser
