@@ -53,24 +53,72 @@ TEST(TextCompare, FoldsOnlyAsciiCapitals)
     }
 }
 
-// The prepared search must agree with the plain one everywhere, near-misses and repeated bytes above all.
-TEST(TextCompare, PreparedSearchAgreesWithContainsNoCase)
+// The word-at-a-time and sixteen-at-a-time paths must agree with a byte-by-byte reading everywhere:
+// near-misses, case flips and bytes above 127 above all.
+class TextCompareAgreement : public testing::Test
 {
-    std::mt19937 random(7);
-    constexpr std::string_view alphabet = "aAbB\xC3\xA9\n";
-    const auto text = [&](std::size_t maxLength)
+protected:
+    std::string Text(std::size_t maxLength)
     {
-        std::string result(random() % (maxLength + 1), ' ');
+        static constexpr std::string_view Alphabet = "aAbBzZ@`{[\xC3\xA9\n";
+        std::string result(m_random() % (maxLength + 1), ' ');
         for (char& byte : result)
-            byte = alphabet[random() % alphabet.size()];
+            byte = Alphabet[m_random() % Alphabet.size()];
         return result;
-    };
+    }
+
+    // The text with the case of some ASCII letters flipped and, sometimes, one byte changed.
+    std::string Variant(std::string text)
+    {
+        for (char& byte : text)
+        {
+            if (m_random() % 3 == 0 && ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z')))
+                byte = static_cast<char>(byte ^ 0x20);
+        }
+        if (!text.empty() && m_random() % 4 == 0)
+            text[m_random() % text.size()] = 'b';
+        return text;
+    }
+
+    std::mt19937 m_random{7};
+};
+
+int ReferenceCompare(std::string_view a, std::string_view b)
+{
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+    {
+        const int left = FoldAscii(static_cast<std::uint8_t>(a[i]));
+        const int right = FoldAscii(static_cast<std::uint8_t>(b[i]));
+        if (left != right)
+            return left < right ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+TEST_F(TextCompareAgreement, PreparedSearchAgreesWithContainsNoCase)
+{
     for (int round = 0; round < 20000; ++round)
     {
-        const std::string haystack = text(24);
-        const std::string needle = text(5);
+        const std::string haystack = Text(70);
+        std::string needle = Text(12);
+        if (round % 2 == 0 && !haystack.empty())
+        {
+            const std::size_t start = m_random() % haystack.size();
+            needle = Variant(haystack.substr(start, 1 + m_random() % 20));
+        }
         ASSERT_EQ(CNoCaseFinder(needle).IsIn(haystack), ContainsNoCase(haystack, needle))
             << "'" << haystack << "' / '" << needle << "'";
+    }
+}
+
+TEST_F(TextCompareAgreement, ComparisonsAgreeWithByteByByteFolding)
+{
+    for (int round = 0; round < 20000; ++round)
+    {
+        const std::string a = Text(40);
+        const std::string b = round % 2 == 0 ? Variant(a) : Text(40);
+        ASSERT_EQ(CompareNoCase(a, b), ReferenceCompare(a, b)) << "'" << a << "' / '" << b << "'";
+        ASSERT_EQ(EqualsNoCase(a, b), ReferenceCompare(a, b) == 0) << "'" << a << "' / '" << b << "'";
     }
 }
 
