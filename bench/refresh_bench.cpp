@@ -9,9 +9,8 @@
 // requests at 500 a second with at most 256 in flight, which gives about 12 s for the default farm, and
 // should cost under 5% of one core on average.
 
+#include "bench/BenchFarm.h"
 #include "query/QueryClient.h"
-#include "support/FakeFarm.h"
-#include "support/NetworkNamespace.h"
 
 #include <fmt/format.h>
 
@@ -35,37 +34,6 @@ using Qvl::Net::CQueryClient;
 using Qvl::Net::QueryResult;
 using Qvl::Query::EGame;
 using Qvl::Query::SServerAddress;
-
-struct SOptions
-{
-    std::uint32_t servers = 4000;
-    double silentShare = 0.25;
-    std::uint32_t delayMs = 50;
-    std::string game = "quake3";
-};
-
-bool ReadOptions(int argc, char** argv, SOptions& options)
-{
-    for (int i = 1; i < argc; ++i)
-    {
-        const std::string name = argv[i];
-        if (i + 1 >= argc)
-            return false;
-        const std::string value = argv[++i];
-        if (name == "--servers")
-            options.servers = static_cast<std::uint32_t>(std::stoul(value));
-        else if (name == "--silent")
-            options.silentShare = std::stod(value) / 100.0;
-        else if (name == "--delay-ms")
-            options.delayMs = static_cast<std::uint32_t>(std::stoul(value));
-        else if (name == "--game")
-            options.game = value;
-        else
-            return false;
-    }
-    return options.servers > 0 && options.servers <= 60000 && options.silentShare >= 0.0 &&
-           options.silentShare <= 1.0;
-}
 
 double Seconds(const timeval& time)
 {
@@ -114,56 +82,12 @@ SEngineThread ReadEngineThread()
     return engine;
 }
 
-void RaiseDescriptorLimit(std::uint32_t needed)
-{
-    rlimit limit{};
-    getrlimit(RLIMIT_NOFILE, &limit);
-    if (limit.rlim_cur >= needed)
-        return;
-    limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, needed);
-    if (setrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur < needed)
-        fmt::print(stderr, "bench_refresh: only {} descriptors allowed, {} wanted\n", limit.rlim_cur, needed);
-}
-
-// Runs the farm in a child process until the parent closes the pipe; returns its process id.
-pid_t StartFarm(QvlTest::CFakeFarm& farm, int& keepAlive)
-{
-    int ready[2];
-    int alive[2];
-    if (pipe(ready) != 0 || pipe(alive) != 0)
-        return -1;
-    const pid_t child = fork();
-    if (child == 0)
-    {
-        close(ready[0]);
-        close(alive[1]);
-        std::string error;
-        const char status = farm.Start(error) ? 'y' : 'n';
-        if (status == 'n')
-            fmt::print(stderr, "bench_refresh: the fake farm cannot start: {}\n", error);
-        [[maybe_unused]] const ssize_t written = write(ready[1], &status, 1);
-        char byte = 0;
-        while (read(alive[0], &byte, 1) > 0)
-        {
-        }
-        farm.Stop();
-        _exit(0);
-    }
-    close(ready[1]);
-    close(alive[0]);
-    char status = 'n';
-    const bool started = child > 0 && read(ready[0], &status, 1) == 1 && status == 'y';
-    close(ready[0]);
-    keepAlive = alive[1];
-    return started ? child : -1;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    SOptions options;
-    if (!ReadOptions(argc, argv, options))
+    QvlBench::SFarmOptions options;
+    if (!QvlBench::ReadFarmOptions(argc, argv, options))
     {
         fmt::print(stderr,
                    "usage: bench_refresh [--servers N] [--silent PERCENT] [--delay-ms MS] [--game ID]\n");
@@ -175,61 +99,13 @@ int main(int argc, char** argv)
         fmt::print(stderr, "bench_refresh: unknown game '{}'\n", options.game);
         return 1;
     }
-    if (!QvlTest::InsidePrivateNamespace())
-    {
-        const std::string unavailable = QvlTest::NamespaceUnavailableReason();
-        if (!unavailable.empty())
-        {
-            fmt::print(stderr, "bench_refresh: cannot run: {}\n", unavailable);
-            return 1;
-        }
-        std::vector<std::string> arguments{QvlTest::SelfExecutable()};
-        for (int i = 1; i < argc; ++i)
-            arguments.emplace_back(argv[i]);
-        std::fflush(stdout);
-        QvlTest::ExecInPrivateNamespace(arguments);
-        std::perror("bench_refresh: cannot start unshare");
+    if (!QvlBench::EnterPrivateNetwork(argc, argv, "bench_refresh"))
         return 1;
-    }
-    std::string error;
-    if (!QvlTest::SetUpPrivateNetwork(error))
-    {
-        fmt::print(stderr, "bench_refresh: {}\n", error);
-        return 1;
-    }
-    RaiseDescriptorLimit(options.servers + 256);
 
-    // The farm: silent servers spread evenly, the addresses dealt round-robin to the game's masters.
     QvlTest::CFakeFarm farm;
-    std::vector<std::vector<SServerAddress>> listings(game->masters.size());
-    std::uint32_t silentCount = 0;
-    for (std::uint32_t n = 0; n < options.servers; ++n)
-    {
-        QvlTest::SFakeServer server;
-        server.address = QvlTest::FarmAddress(n);
-        server.family = game->family;
-        server.info = fmt::format("\\{}\\Bench server {}\\{}\\q3dm17\\{}\\16\\{}\\0", game->hostNameKey, n,
-                                  game->mapKey, game->maxClientsKey, game->passwordKey);
-        server.playerLines = {"10 50 \"first\"", "7 80 \"second\""};
-        server.delay = std::chrono::milliseconds(options.delayMs);
-        const bool silent = static_cast<std::uint32_t>(static_cast<double>(n + 1) * options.silentShare) >
-                            static_cast<std::uint32_t>(static_cast<double>(n) * options.silentShare);
-        server.reply = silent ? QvlTest::EFakeReply::Silent : QvlTest::EFakeReply::Answer;
-        silentCount += silent ? 1 : 0;
-        farm.AddServer(std::move(server));
-        listings[n % listings.size()].push_back(QvlTest::FarmAddress(n));
-    }
-    for (std::size_t m = 0; m < listings.size(); ++m)
-    {
-        QvlTest::SFakeMaster master;
-        master.address = QvlTest::MasterAddress(game->game, m);
-        master.family = game->family;
-        master.listed = std::move(listings[m]);
-        master.perDatagram = 112;
-        farm.AddMaster(std::move(master));
-    }
+    const std::uint32_t silentCount = QvlBench::BuildFarm(options, *game, farm);
     int keepAlive = -1;
-    const pid_t farmProcess = StartFarm(farm, keepAlive);
+    const pid_t farmProcess = QvlBench::StartFarmProcess(farm, keepAlive);
     if (farmProcess < 0)
         return 1;
 
@@ -286,8 +162,7 @@ int main(int argc, char** argv)
     client.Shutdown();
     const double cpu = CpuSeconds() - cpuBefore;
     const long peakAfter = PeakKiB();
-    close(keepAlive);
-    waitpid(farmProcess, nullptr, 0);
+    QvlBench::StopFarmProcess(farmProcess, keepAlive);
 
     const std::uint32_t requests = options.servers + silentCount; // silent servers are asked twice
     // Paced at 500 a second; the last retries then wait out their time-out, and the master quiet period
