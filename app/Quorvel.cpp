@@ -101,38 +101,6 @@ bool CQuorvel::RunGui()
     return false;
 }
 
-bool CQuorvel::RunList(const Query::SGameDefinition& game)
-{
-    LogError(fmt::format("Listing {} servers is not available in this build yet", game.displayName));
-    return false;
-}
-
-void CQuorvel::StartListLogging()
-{
-    auto& logger = Prx::Logging::CLogger::Instance();
-    logger.SetOutputs(ELogOutput::File | ELogOutput::Sinks);
-    // Standard output carries the server lines only: warnings and errors go to standard error as their
-    // log-file lines, without colour.
-    logger.AddSink(
-        this,
-        [](const Prx::Logging::SLogMessage& message)
-        {
-            if (message.level == ELogLevel::Info)
-                return;
-            std::fwrite(message.text.data(), 1, message.text.size(), stderr);
-            std::fputc('\n', stderr);
-            std::fflush(stderr);
-        },
-        0, 0);
-}
-
-void CQuorvel::StopListLogging()
-{
-    auto& logger = Prx::Logging::CLogger::Instance();
-    logger.FlushAll();
-    logger.RemoveSinks(this);
-}
-
 void CQuorvel::SetUpDirectories()
 {
     m_configDirectory =

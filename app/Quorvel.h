@@ -3,6 +3,7 @@
 #include "core/NoCopy.h"
 #include "core/Runtime.h"
 #include "query/Query.h"
+#include "query/QueryClient.h"
 
 #include <string>
 #include <string_view>
@@ -38,6 +39,7 @@ private:
     std::string m_logDirectory;
     std::string m_configDirectory;
     std::vector<std::string> m_startupWarnings;
+    Net::CQueryClient m_listClient; // --list mode's own engine; never started in window mode
 };
 
 Prx::SRunContext MakeRunContext(std::string_view logDirectory, std::string_view configDirectory);

@@ -1,4 +1,5 @@
 // The real quorvel binary: command line, exit codes, directories and log files.
+#include "core/LogTestSupport.h"
 #include "support/ChildProcess.h"
 #include "support/TestSupport.h"
 
@@ -6,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -112,11 +112,11 @@ TEST_F(ProgramRun, CreatesItsDirectoriesAndWritesOneLogFileNamedByTheStartTime)
     EXPECT_TRUE(fs::is_directory(ConfigDirectory()));
     const auto logs = LogFiles(LogDirectory());
     ASSERT_EQ(logs.size(), 1u);
-    EXPECT_TRUE(std::regex_match(logs[0].filename().string(),
-                                 std::regex(R"(prx_\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.log)")));
+    EXPECT_TRUE(QvlTest::HasShape(logs[0].filename().string(), "prx_9999-99-99_99-99-99.log"));
     const std::string log = QvlTest::ReadFile(logs[0]);
-    EXPECT_TRUE(std::regex_search(
-        log, std::regex(R"(\[\d\d\.\d{3}\] \[INFO\] \[Quorvel\] Quorvel 1\.1\.0 started\n)")));
+    const std::size_t at = log.find(" [INFO] [Quorvel] Quorvel 1.1.0 started\n");
+    ASSERT_TRUE(at != std::string::npos && at >= 8);
+    EXPECT_TRUE(QvlTest::HasShape(log.substr(at - 8, 8), "[99.999]"));
     EXPECT_THAT(log, HasSubstr("[INFO] [Quorvel] Quorvel terminated\n"));
     EXPECT_THAT(result.out, HasSubstr("[Quorvel] Quorvel 1.1.0 started\n"));
 }
