@@ -26,7 +26,6 @@ using std::chrono::seconds;
 
 constexpr SServerAddress A{0x51A9C801u, 27910}; // 81.169.200.1
 constexpr SServerAddress B{0x51A9C802u, 27910};
-constexpr SServerAddress C{0x51A9C803u, 27910};
 
 Net::QueryResult Answer(EGame game, SServerAddress address, std::uint32_t generation, std::string name,
                         std::uint32_t players = 0)

@@ -104,6 +104,9 @@ TEST(Memory, NewExpressionsAreCountedUnderTheCurrentTag)
     {
         const CScopedTag scope(TestTag());
         auto block = std::make_unique<std::array<char, 123>>();
+        // Escapes, so the compiler cannot drop the allocation (clang does for an unused new-expression).
+        void* volatile escaped = block.get();
+        static_cast<void>(escaped);
         EXPECT_EQ(delta.Allocated(), 123u);
         EXPECT_EQ(delta.Allocations(), 1u);
     }
