@@ -3,13 +3,15 @@
 #   unit  the normal build and all of CTest (unit and end-to-end tests, the window stack check)
 #   asan  the whole test binary built with AddressSanitizer and UndefinedBehaviorSanitizer
 #   tsan  the whole test binary built with ThreadSanitizer
+#   fuzz  every parser of outside input under libFuzzer for a bounded time (QUORVEL_FUZZ_SECONDS per target,
+#         60 by default)
 # scripts/test.sh runs them all in this order and stops at the first failure; scripts/test.sh asan tsan
 # runs only the steps named. Each step is one function step_<name> below, listed in STEPS.
 set -euo pipefail
 # shellcheck source=scripts/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-readonly STEPS=(unit asan tsan)
+readonly STEPS=(unit asan tsan fuzz)
 JOBS=$(nproc)
 readonly JOBS
 
@@ -52,6 +54,10 @@ step_tsan() {
     # start on kernels with more random mmap bits.
     TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
         with_display setarch "$(uname -m)" --addr-no-randomize "$dir/tests/quorvel_tests"
+}
+
+step_fuzz() {
+    "$ROOT/scripts/fuzz.sh" "${QUORVEL_FUZZ_SECONDS:-60}"
 }
 
 main() {
