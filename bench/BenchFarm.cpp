@@ -1,5 +1,6 @@
 #include "bench/BenchFarm.h"
 
+#include "support/FakeFarm.h"
 #include "support/NetworkNamespace.h"
 
 #include <fmt/format.h>
@@ -26,8 +27,6 @@ void RaiseDescriptorLimit(std::uint32_t needed)
     if (setrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur < needed)
         fmt::print(stderr, "bench: only {} descriptors allowed, {} wanted\n", limit.rlim_cur, needed);
 }
-
-} // namespace
 
 bool ReadFarmOptions(int argc, char** argv, SFarmOptions& options)
 {
@@ -146,10 +145,33 @@ pid_t StartFarmProcess(QvlTest::CFakeFarm& farm, int& keepAlive)
     return started ? child : -1;
 }
 
-void StopFarmProcess(pid_t farm, int keepAlive)
+} // namespace
+
+bool StartFarmBench(int argc, char** argv, const char* name, SFarmBench& bench)
 {
-    close(keepAlive);
-    waitpid(farm, nullptr, 0);
+    if (!ReadFarmOptions(argc, argv, bench.options))
+    {
+        fmt::print(stderr, "usage: {} [--servers N] [--silent PERCENT] [--delay-ms MS] [--game ID]\n", name);
+        return false;
+    }
+    bench.game = Qvl::Query::FindGame(bench.options.game);
+    if (bench.game == nullptr)
+    {
+        fmt::print(stderr, "{}: unknown game '{}'\n", name, bench.options.game);
+        return false;
+    }
+    if (!EnterPrivateNetwork(argc, argv, name))
+        return false;
+    QvlTest::CFakeFarm farm;
+    bench.silentCount = BuildFarm(bench.options, *bench.game, farm);
+    bench.farmProcess = StartFarmProcess(farm, bench.keepAlive);
+    return bench.farmProcess >= 0;
+}
+
+void StopFarmBench(const SFarmBench& bench)
+{
+    close(bench.keepAlive);
+    waitpid(bench.farmProcess, nullptr, 0);
 }
 
 } // namespace QvlBench

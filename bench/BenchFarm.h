@@ -4,7 +4,6 @@
 // process so that the measured process carries only its own work) and entry into the private network.
 
 #include "query/Catalogue.h"
-#include "support/FakeFarm.h"
 
 #include <cstdint>
 #include <string>
@@ -21,22 +20,23 @@ struct SFarmOptions
     std::string game = "quake3";
 };
 
-// Reads [--servers N] [--silent PERCENT] [--delay-ms MS] [--game ID]; false on anything else.
-bool ReadFarmOptions(int argc, char** argv, SFarmOptions& options);
+// A farm benchmark's start: its options, the game, and the farm serving from a process of its own.
+struct SFarmBench
+{
+    SFarmOptions options;
+    const Qvl::Query::SGameDefinition* game = nullptr;
+    std::uint32_t silentCount = 0;
+    pid_t farmProcess = -1;
+    int keepAlive = -1; // the farm serves until this is closed
+};
 
-// Re-executes the program inside a private network namespace when it is not in one yet, then sets the
-// network up. False (after saying why on standard error) when that cannot be done.
-bool EnterPrivateNetwork(int argc, char** argv, const char* name);
+// Reads [--servers N] [--silent PERCENT] [--delay-ms MS] [--game ID], re-executes the program inside a
+// private network namespace when it is not in one yet, sets the network up and starts the farm (silent
+// servers spread evenly, addresses dealt round-robin to the game's masters). False after saying why on
+// standard error.
+bool StartFarmBench(int argc, char** argv, const char* name, SFarmBench& bench);
 
-// Silent servers spread evenly, their addresses dealt round-robin to the game's masters. Returns how many
-// servers stay silent.
-std::uint32_t BuildFarm(const SFarmOptions& options, const Qvl::Query::SGameDefinition& game,
-                        QvlTest::CFakeFarm& farm);
-
-// Starts the farm in a child process that serves until keepAlive is closed; -1 on failure.
-pid_t StartFarmProcess(QvlTest::CFakeFarm& farm, int& keepAlive);
-
-// Ends the farm process started above.
-void StopFarmProcess(pid_t farm, int keepAlive);
+// Ends the farm process.
+void StopFarmBench(const SFarmBench& bench);
 
 } // namespace QvlBench

@@ -35,28 +35,12 @@ double Seconds(const timeval& time)
 
 int main(int argc, char** argv)
 {
-    QvlBench::SFarmOptions options;
-    if (!QvlBench::ReadFarmOptions(argc, argv, options))
-    {
-        fmt::print(stderr,
-                   "usage: bench_list [--servers N] [--silent PERCENT] [--delay-ms MS] [--game ID]\n");
+    QvlBench::SFarmBench bench;
+    if (!QvlBench::StartFarmBench(argc, argv, "bench_list", bench))
         return 1;
-    }
-    const Qvl::Query::SGameDefinition* const game = Qvl::Query::FindGame(options.game);
-    if (game == nullptr)
-    {
-        fmt::print(stderr, "bench_list: unknown game '{}'\n", options.game);
-        return 1;
-    }
-    if (!QvlBench::EnterPrivateNetwork(argc, argv, "bench_list"))
-        return 1;
-
-    QvlTest::CFakeFarm farm;
-    const std::uint32_t silentCount = QvlBench::BuildFarm(options, *game, farm);
-    int keepAlive = -1;
-    const pid_t farmProcess = QvlBench::StartFarmProcess(farm, keepAlive);
-    if (farmProcess < 0)
-        return 1;
+    const QvlBench::SFarmOptions& options = bench.options;
+    const Qvl::Query::SGameDefinition* const game = bench.game;
+    const std::uint32_t silentCount = bench.silentCount;
 
     // The list goes to /dev/null; the log files to a temporary home.
     char home[] = "/tmp/quorvel-bench-XXXXXX";
@@ -84,7 +68,7 @@ int main(int argc, char** argv)
     rusage usage{};
     wait4(quorvel, &status, 0, &usage);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    QvlBench::StopFarmProcess(farmProcess, keepAlive);
+    QvlBench::StopFarmBench(bench);
     const std::string removeHome = std::string("rm -rf ") + home;
     [[maybe_unused]] const int removed = std::system(removeHome.c_str());
 

@@ -86,28 +86,12 @@ SEngineThread ReadEngineThread()
 
 int main(int argc, char** argv)
 {
-    QvlBench::SFarmOptions options;
-    if (!QvlBench::ReadFarmOptions(argc, argv, options))
-    {
-        fmt::print(stderr,
-                   "usage: bench_refresh [--servers N] [--silent PERCENT] [--delay-ms MS] [--game ID]\n");
+    QvlBench::SFarmBench bench;
+    if (!QvlBench::StartFarmBench(argc, argv, "bench_refresh", bench))
         return 1;
-    }
-    const Qvl::Query::SGameDefinition* const game = Qvl::Query::FindGame(options.game);
-    if (game == nullptr)
-    {
-        fmt::print(stderr, "bench_refresh: unknown game '{}'\n", options.game);
-        return 1;
-    }
-    if (!QvlBench::EnterPrivateNetwork(argc, argv, "bench_refresh"))
-        return 1;
-
-    QvlTest::CFakeFarm farm;
-    const std::uint32_t silentCount = QvlBench::BuildFarm(options, *game, farm);
-    int keepAlive = -1;
-    const pid_t farmProcess = QvlBench::StartFarmProcess(farm, keepAlive);
-    if (farmProcess < 0)
-        return 1;
+    const QvlBench::SFarmOptions& options = bench.options;
+    const Qvl::Query::SGameDefinition* const game = bench.game;
+    const std::uint32_t silentCount = bench.silentCount;
 
     std::mutex mutex;
     std::condition_variable condition;
@@ -162,7 +146,7 @@ int main(int argc, char** argv)
     client.Shutdown();
     const double cpu = CpuSeconds() - cpuBefore;
     const long peakAfter = PeakKiB();
-    QvlBench::StopFarmProcess(farmProcess, keepAlive);
+    QvlBench::StopFarmBench(bench);
 
     const std::uint32_t requests = options.servers + silentCount; // silent servers are asked twice
     // Paced at 500 a second; the last retries then wait out their time-out, and the master quiet period

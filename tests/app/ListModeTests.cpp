@@ -22,8 +22,8 @@ using Qvl::Query::GetGame;
 using Qvl::Query::SServerAddress;
 using QvlTest::CFakeFarm;
 using QvlTest::EFakeReply;
+using QvlTest::FakeMasterOf;
 using QvlTest::FarmAddress;
-using QvlTest::MasterAddress;
 using QvlTest::SFakeMaster;
 using QvlTest::SFakeServer;
 using testing::HasSubstr;
@@ -37,17 +37,6 @@ SFakeServer Quake3Server(SServerAddress address, const std::string& name, const 
     server.family = EProtocolFamily::Quake3;
     server.info = "\\sv_hostname\\" + name + "\\mapname\\" + map + "\\sv_maxclients\\16" + extra;
     return server;
-}
-
-SFakeMaster Master(EGame game, std::size_t index, std::vector<SServerAddress> listed,
-                   EFakeReply reply = EFakeReply::Answer)
-{
-    SFakeMaster master;
-    master.address = MasterAddress(game, index);
-    master.family = GetGame(game).family;
-    master.listed = std::move(listed);
-    master.reply = reply;
-    return master;
 }
 
 // One --list run with HOME in a temporary directory.
@@ -100,9 +89,9 @@ QVL_NETWORK_TEST(ListMode, Quake3ServersArePrintedInNumericAddressOrder)
     SFakeServer quiet = Quake3Server(silent, "Quiet", "q3dm1");
     quiet.reply = EFakeReply::Silent;
     farm.AddServer(quiet);
-    farm.AddMaster(Master(EGame::Quake3, 0, {tenOtherPort, modded, ten}));
-    farm.AddMaster(Master(EGame::Quake3, 1, {nine, silent}));
-    farm.AddMaster(Master(EGame::Quake3, 2, {}, EFakeReply::Silent));
+    farm.AddMaster(FakeMasterOf(EGame::Quake3, 0, {tenOtherPort, modded, ten}));
+    farm.AddMaster(FakeMasterOf(EGame::Quake3, 1, {nine, silent}));
+    farm.AddMaster(FakeMasterOf(EGame::Quake3, 2, {}, EFakeReply::Silent));
     StartFarm(farm);
 
     SListRun run;
@@ -142,7 +131,7 @@ QVL_NETWORK_TEST(ListMode, Quake2FamilyServersArePrinted)
     b.info = "\\hostname\\Poisonville\\mapname\\team_rival\\maxclients\\12";
     b.playerLines = {};
     farm.AddServer(b);
-    farm.AddMaster(Master(EGame::Kingpin, 0, {second, first}));
+    farm.AddMaster(FakeMasterOf(EGame::Kingpin, 0, {second, first}));
     StartFarm(farm);
 
     SListRun run;
@@ -161,8 +150,8 @@ QVL_NETWORK_TEST(ListMode, NoServerAnsweringFailsWithTheGamesName)
     SFakeServer quiet = Quake3Server(silent, "Quiet", "oasis");
     quiet.reply = EFakeReply::Silent;
     farm.AddServer(quiet);
-    farm.AddMaster(Master(EGame::Et, 0, {silent}));
-    farm.AddMaster(Master(EGame::Et, 1, {}, EFakeReply::Garbage));
+    farm.AddMaster(FakeMasterOf(EGame::Et, 0, {silent}));
+    farm.AddMaster(FakeMasterOf(EGame::Et, 1, {}, EFakeReply::Garbage));
     StartFarm(farm);
 
     SListRun run;
@@ -178,7 +167,7 @@ QVL_NETWORK_TEST(ListMode, NoServerAnsweringFailsWithTheGamesName)
 QVL_NETWORK_TEST(ListMode, EveryMasterFailingPrintsNothing)
 {
     CFakeFarm farm;
-    farm.AddMaster(Master(EGame::Rtcw, 0, {}, EFakeReply::Silent));
+    farm.AddMaster(FakeMasterOf(EGame::Rtcw, 0, {}, EFakeReply::Silent));
     StartFarm(farm);
 
     SListRun run;

@@ -24,9 +24,9 @@ using Qvl::Query::SServerAddress;
 using QvlTest::CFakeFarm;
 using QvlTest::CResultCollector;
 using QvlTest::EFakeReply;
+using QvlTest::FakeMasterOf;
 using QvlTest::FarmAddress;
 using QvlTest::ListedAddresses;
-using QvlTest::MasterAddress;
 using QvlTest::ResultsOf;
 using QvlTest::SFakeMaster;
 using QvlTest::SFakeServer;
@@ -45,17 +45,6 @@ SFakeServer FarmServer(std::uint32_t n, EProtocolFamily family = EProtocolFamily
     if (family == EProtocolFamily::Quake2)
         server.info = "\\hostname\\Fake\\mapname\\q2dm1\\maxclients\\8";
     return server;
-}
-
-SFakeMaster Master(EGame game, std::size_t index, std::vector<SServerAddress> listed,
-                   EFakeReply reply = EFakeReply::Answer)
-{
-    SFakeMaster master;
-    master.address = MasterAddress(game, index);
-    master.family = GetGame(game).family;
-    master.listed = std::move(listed);
-    master.reply = reply;
-    return master;
 }
 
 std::vector<SServerAddress> FarmRange(std::uint32_t first, std::uint32_t end)
@@ -93,9 +82,9 @@ QVL_NETWORK_TEST(QueryEngine, FullRefreshListsEveryPublicServerOnceAndAsksEachOn
     std::vector<SServerAddress> first = FarmRange(0, 10);
     for (const std::uint32_t ip : {0x0A000001u, 0x7F000001u, 0xC0A80001u}) // 10/8, 127/8, 192.168/16
         first.push_back(SServerAddress{ip, 27960});
-    engine.farm.AddMaster(Master(EGame::Quake3, 0, first));
-    engine.farm.AddMaster(Master(EGame::Quake3, 1, FarmRange(5, 15))); // overlaps the first
-    SFakeMaster third = Master(EGame::Quake3, 2, FarmRange(15, 20));
+    engine.farm.AddMaster(FakeMasterOf(EGame::Quake3, 0, first));
+    engine.farm.AddMaster(FakeMasterOf(EGame::Quake3, 1, FarmRange(5, 15))); // overlaps the first
+    SFakeMaster third = FakeMasterOf(EGame::Quake3, 2, FarmRange(15, 20));
     third.perDatagram = 2;
     engine.farm.AddMaster(third);
     engine.Start();
@@ -145,8 +134,8 @@ QVL_NETWORK_TEST(QueryEngine, SilentUnresolvableAndUnreadableMastersAllFail)
     std::string error;
     ASSERT_TRUE(QvlTest::MapMasterHosts({std::string(masters[1].host)}, error)) << error;
     SEngine engine;
-    engine.farm.AddMaster(Master(EGame::Quake3, 0, {}, EFakeReply::Silent));
-    engine.farm.AddMaster(Master(EGame::Quake3, 2, FarmRange(0, 3), EFakeReply::Garbage));
+    engine.farm.AddMaster(FakeMasterOf(EGame::Quake3, 0, {}, EFakeReply::Silent));
+    engine.farm.AddMaster(FakeMasterOf(EGame::Quake3, 2, FarmRange(0, 3), EFakeReply::Garbage));
     engine.Start();
 
     const std::uint32_t generation = engine.client.Refresh(EGame::Quake3, {});
@@ -185,10 +174,10 @@ QVL_NETWORK_TEST(QueryEngine, SilentUnresolvableAndUnreadableMastersAllFail)
 QVL_NETWORK_TEST(QueryEngine, MasterListingMoreThan4096AddressesIsCut)
 {
     SEngine engine;
-    SFakeMaster flood = Master(EGame::Et, 0, FarmRange(0, 5000));
+    SFakeMaster flood = FakeMasterOf(EGame::Et, 0, FarmRange(0, 5000));
     flood.perDatagram = 112;
     engine.farm.AddMaster(flood);
-    engine.farm.AddMaster(Master(EGame::Et, 1, {}));
+    engine.farm.AddMaster(FakeMasterOf(EGame::Et, 1, {}));
     engine.Start();
 
     const std::uint32_t generation = engine.client.Refresh(EGame::Et, {});
@@ -209,8 +198,8 @@ QVL_NETWORK_TEST(QueryEngine, SecondRefreshOfAGameSupersedesTheFirst)
     SEngine engine;
     for (std::uint32_t n = 0; n < 20; ++n)
         engine.farm.AddServer(FarmServer(n, EProtocolFamily::Quake2, 200ms));
-    engine.farm.AddMaster(Master(EGame::Quake2, 0, FarmRange(0, 10)));
-    engine.farm.AddMaster(Master(EGame::Quake2, 1, FarmRange(10, 20)));
+    engine.farm.AddMaster(FakeMasterOf(EGame::Quake2, 0, FarmRange(0, 10)));
+    engine.farm.AddMaster(FakeMasterOf(EGame::Quake2, 1, FarmRange(10, 20)));
     engine.Start();
 
     const std::uint32_t first = engine.client.Refresh(EGame::Quake2, {});
@@ -246,7 +235,7 @@ QVL_NETWORK_TEST(QueryEngine, RefreshServerDuringARefreshJoinsIt)
     for (std::uint32_t n = 0; n < 5; ++n)
         engine.farm.AddServer(FarmServer(n, EProtocolFamily::Quake3, n == 0 ? 0ms : 700ms));
     const std::size_t extra = engine.farm.AddServer(FarmServer(9));
-    engine.farm.AddMaster(Master(EGame::Rtcw, 0, FarmRange(0, 5)));
+    engine.farm.AddMaster(FakeMasterOf(EGame::Rtcw, 0, FarmRange(0, 5)));
     engine.Start();
 
     const std::uint32_t generation = engine.client.Refresh(EGame::Rtcw, {});
@@ -273,9 +262,9 @@ QVL_NETWORK_TEST(QueryEngine, RefreshServerDuringARefreshJoinsIt)
 QVL_NETWORK_TEST(QueryEngine, GenerationsCountEveryRequestAcrossGames)
 {
     SEngine engine;
-    engine.farm.AddMaster(Master(EGame::Quake2, 0, {}));
-    engine.farm.AddMaster(Master(EGame::Quake2, 1, {}));
-    engine.farm.AddMaster(Master(EGame::Kingpin, 0, {}));
+    engine.farm.AddMaster(FakeMasterOf(EGame::Quake2, 0, {}));
+    engine.farm.AddMaster(FakeMasterOf(EGame::Quake2, 1, {}));
+    engine.farm.AddMaster(FakeMasterOf(EGame::Kingpin, 0, {}));
     const std::size_t server = engine.farm.AddServer(FarmServer(0));
     engine.Start();
 

@@ -1,5 +1,7 @@
 #include "support/FakeFarm.h"
 
+#include "support/NetworkNamespace.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -343,6 +345,17 @@ bool SendDatagram(const SServerAddress& from, const SServerAddress& to, const st
                                 reinterpret_cast<const sockaddr*>(&target), sizeof(target));
     close(descriptor);
     return sent == static_cast<ssize_t>(bytes.size());
+}
+
+SFakeMaster FakeMasterOf(Qvl::Query::EGame game, std::size_t index,
+                         std::vector<Qvl::Query::SServerAddress> listed, EFakeReply reply)
+{
+    SFakeMaster master;
+    master.address = MasterAddress(game, index);
+    master.family = Qvl::Query::GetGame(game).family;
+    master.listed = std::move(listed);
+    master.reply = reply;
+    return master;
 }
 
 } // namespace QvlTest

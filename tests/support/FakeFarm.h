@@ -100,6 +100,11 @@ private:
     std::uint64_t m_wrongRequests = 0;
 };
 
+// The game's index-th master as the private network's hosts file places it, listing these addresses.
+SFakeMaster FakeMasterOf(Qvl::Query::EGame game, std::size_t index,
+                         std::vector<Qvl::Query::SServerAddress> listed,
+                         EFakeReply reply = EFakeReply::Answer);
+
 // Sends one datagram from a socket bound to `from` (port 0: any) to `to`.
 bool SendDatagram(const Qvl::Query::SServerAddress& from, const Qvl::Query::SServerAddress& to,
                   const std::string& bytes);
