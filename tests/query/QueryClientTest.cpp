@@ -25,6 +25,7 @@ using QvlTest::CFakeFarm;
 using QvlTest::CResultCollector;
 using QvlTest::EFakeReply;
 using QvlTest::ResultsOf;
+using QvlTest::SEngineFixture;
 using QvlTest::SFakeServer;
 using namespace std::chrono_literals;
 
@@ -41,22 +42,6 @@ SFakeServer LoopbackServer(EFakeReply reply = EFakeReply::Answer, std::chrono::m
     server.delay = delay;
     return server;
 }
-
-// A started farm and a started client whose owner side collects the results.
-struct SEngineFixture
-{
-    // The client goes first: its engine calls the collector's wake until it stops.
-    CResultCollector collector;
-    CFakeFarm farm;
-    CQueryClient client;
-
-    void Start()
-    {
-        std::string error;
-        ASSERT_TRUE(farm.Start(error)) << error;
-        ASSERT_TRUE(client.Start(collector.WakeFunction()));
-    }
-};
 
 std::set<int> EpollDescriptors()
 {

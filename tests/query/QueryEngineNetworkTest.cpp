@@ -28,6 +28,7 @@ using QvlTest::FakeMasterOf;
 using QvlTest::FarmAddress;
 using QvlTest::ListedAddresses;
 using QvlTest::ResultsOf;
+using QvlTest::SEngineFixture;
 using QvlTest::SFakeMaster;
 using QvlTest::SFakeServer;
 using namespace std::chrono_literals;
@@ -55,28 +56,13 @@ std::vector<SServerAddress> FarmRange(std::uint32_t first, std::uint32_t end)
     return addresses;
 }
 
-struct SEngine
-{
-    // The client goes first: its engine calls the collector's wake until it stops.
-    CResultCollector collector;
-    CFakeFarm farm;
-    CQueryClient client;
-
-    void Start()
-    {
-        std::string error;
-        ASSERT_TRUE(farm.Start(error)) << error;
-        ASSERT_TRUE(client.Start(collector.WakeFunction()));
-    }
-};
-
 } // namespace
 
 QVL_NETWORK_TEST(QueryEngine, FullRefreshListsEveryPublicServerOnceAndAsksEachOnce)
 {
     QvlTest::CLoggerSession logger({}, {}, Prx::Logging::ELogOutput::Sinks);
     QvlTest::CCapturedLog log(LogNet);
-    SEngine engine;
+    SEngineFixture engine;
     for (std::uint32_t n = 0; n < 21; ++n)
         engine.farm.AddServer(FarmServer(n));
     std::vector<SServerAddress> first = FarmRange(0, 10);
@@ -133,7 +119,7 @@ QVL_NETWORK_TEST(QueryEngine, SilentUnresolvableAndUnreadableMastersAllFail)
     const auto& masters = GetGame(EGame::Quake3).masters;
     std::string error;
     ASSERT_TRUE(QvlTest::MapMasterHosts({std::string(masters[1].host)}, error)) << error;
-    SEngine engine;
+    SEngineFixture engine;
     engine.farm.AddMaster(FakeMasterOf(EGame::Quake3, 0, {}, EFakeReply::Silent));
     engine.farm.AddMaster(FakeMasterOf(EGame::Quake3, 2, FarmRange(0, 3), EFakeReply::Garbage));
     engine.Start();
@@ -173,7 +159,7 @@ QVL_NETWORK_TEST(QueryEngine, SilentUnresolvableAndUnreadableMastersAllFail)
 
 QVL_NETWORK_TEST(QueryEngine, MasterListingMoreThan4096AddressesIsCut)
 {
-    SEngine engine;
+    SEngineFixture engine;
     SFakeMaster flood = FakeMasterOf(EGame::Et, 0, FarmRange(0, 5000));
     flood.perDatagram = 112;
     engine.farm.AddMaster(flood);
@@ -195,7 +181,7 @@ QVL_NETWORK_TEST(QueryEngine, MasterListingMoreThan4096AddressesIsCut)
 
 QVL_NETWORK_TEST(QueryEngine, SecondRefreshOfAGameSupersedesTheFirst)
 {
-    SEngine engine;
+    SEngineFixture engine;
     for (std::uint32_t n = 0; n < 20; ++n)
         engine.farm.AddServer(FarmServer(n, EProtocolFamily::Quake2, 200ms));
     engine.farm.AddMaster(FakeMasterOf(EGame::Quake2, 0, FarmRange(0, 10)));
@@ -231,7 +217,7 @@ QVL_NETWORK_TEST(QueryEngine, SecondRefreshOfAGameSupersedesTheFirst)
 
 QVL_NETWORK_TEST(QueryEngine, RefreshServerDuringARefreshJoinsIt)
 {
-    SEngine engine;
+    SEngineFixture engine;
     for (std::uint32_t n = 0; n < 5; ++n)
         engine.farm.AddServer(FarmServer(n, EProtocolFamily::Quake3, n == 0 ? 0ms : 700ms));
     const std::size_t extra = engine.farm.AddServer(FarmServer(9));
@@ -261,7 +247,7 @@ QVL_NETWORK_TEST(QueryEngine, RefreshServerDuringARefreshJoinsIt)
 
 QVL_NETWORK_TEST(QueryEngine, GenerationsCountEveryRequestAcrossGames)
 {
-    SEngine engine;
+    SEngineFixture engine;
     engine.farm.AddMaster(FakeMasterOf(EGame::Quake2, 0, {}));
     engine.farm.AddMaster(FakeMasterOf(EGame::Quake2, 1, {}));
     engine.farm.AddMaster(FakeMasterOf(EGame::Kingpin, 0, {}));

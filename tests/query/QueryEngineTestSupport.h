@@ -2,6 +2,9 @@
 
 #include "query/QueryClient.h"
 #include "query/QueryResult.h"
+#include "support/FakeFarm.h"
+
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
@@ -111,5 +114,21 @@ inline Qvl::Query::EGame GameOf(const Qvl::Net::QueryResult& result)
 {
     return std::visit([](const auto& alternative) { return alternative.game; }, result);
 }
+
+// A started farm and a started client whose owner side collects the results.
+struct SEngineFixture
+{
+    // The client goes first: its engine calls the collector's wake until it stops.
+    CResultCollector collector;
+    CFakeFarm farm;
+    Qvl::Net::CQueryClient client;
+
+    void Start()
+    {
+        std::string error;
+        ASSERT_TRUE(farm.Start(error)) << error;
+        ASSERT_TRUE(client.Start(collector.WakeFunction()));
+    }
+};
 
 } // namespace QvlTest
