@@ -94,12 +94,6 @@ bool CQuorvel::Run(const Query::SGameDefinition* game)
     return result;
 }
 
-bool CQuorvel::RunGui()
-{
-    LogError("This build of Quorvel has no window yet; use --list <game> to print a game's servers");
-    return false;
-}
-
 void CQuorvel::SetUpDirectories()
 {
     m_configDirectory =

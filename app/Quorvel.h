@@ -1,9 +1,13 @@
 #pragma once
 
+#include "browser/BrowserModel.h"
 #include "core/NoCopy.h"
 #include "core/Runtime.h"
 #include "query/Query.h"
 #include "query/QueryClient.h"
+#if QUORVEL_HAS_WINDOW
+#include "ui/Application.h"
+#endif
 
 #include <string>
 #include <string_view>
@@ -40,6 +44,10 @@ private:
     std::string m_configDirectory;
     std::vector<std::string> m_startupWarnings;
     Net::CQueryClient m_listClient; // --list mode's own engine; never started in window mode
+    Browser::CBrowser m_browser;    // the window mode's model
+#if QUORVEL_HAS_WINDOW
+    Ui::CApplication m_application;
+#endif
 };
 
 Prx::SRunContext MakeRunContext(std::string_view logDirectory, std::string_view configDirectory);

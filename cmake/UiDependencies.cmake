@@ -59,3 +59,9 @@ if(QUORVEL_BUILD_TESTS)
         ENVIRONMENT "SDL_VIDEO_DRIVER=offscreen;SDL_RENDER_DRIVER=software"
         TIMEOUT 60)
 endif()
+
+# stb_image decodes the compiled-in flag image (SDL 3.2 reads no PNG); stb_image_write makes it at build
+# time. Debian's libstb-dev carries both, compiled.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(QUORVEL_STB REQUIRED IMPORTED_TARGET GLOBAL stb)
+add_library(stb ALIAS PkgConfig::QUORVEL_STB)

@@ -34,12 +34,14 @@ readonly PACKAGES=(
     # Libraries the program and its tests use
     libgtest-dev libgmock-dev libbenchmark-dev libfmt-dev nlohmann-json3-dev libmimalloc-dev libstb-dev
     fonts-roboto-unhinted
+    # Renders the flag art into the flag atlas while the program is built
+    librsvg2-dev
     # What SDL3 needs for its X11 and Wayland video drivers and its renderers
     libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxfixes-dev libxi-dev libxss-dev libxtst-dev
     libxkbcommon-dev libwayland-dev wayland-protocols libdecor-0-dev libdbus-1-dev libudev-dev
     libegl-dev libgl-dev libgles-dev libdrm-dev libgbm-dev libgl1-mesa-dri
-    # A virtual display, screenshots and network namespaces for the tests
-    xvfb xauth imagemagick iproute2
+    # A virtual display, input, the clipboard, screenshots and network namespaces for the tests
+    xvfb xauth xdotool xclip imagemagick iproute2
 )
 
 log() { printf '[setup] %s\n' "$*"; }

@@ -88,7 +88,8 @@ std::vector<fs::path> LogFiles(const fs::path& directory)
     return files;
 }
 
-// A window-mode run with HOME in a temporary directory.
+// A window-mode run with HOME in a temporary directory and no video driver to open the window with: the
+// start-up and shut-down around the window run as always, and the run ends with 1.
 class ProgramRun : public testing::Test
 {
 protected:
@@ -97,6 +98,7 @@ protected:
         environment.try_emplace("HOME", m_home.Path().string());
         environment.try_emplace("XDG_CONFIG_HOME", std::nullopt);
         environment.try_emplace("XDG_STATE_HOME", std::nullopt);
+        environment.try_emplace("SDL_VIDEO_DRIVER", "unavailable");
         return RunProcess({Binary}, environment);
     }
     fs::path LogDirectory() const { return m_home / ".local/state/quorvel/logs"; }
@@ -119,6 +121,15 @@ TEST_F(ProgramRun, CreatesItsDirectoriesAndWritesOneLogFileNamedByTheStartTime)
     EXPECT_TRUE(QvlTest::HasShape(log.substr(at - 8, 8), "[99.999]"));
     EXPECT_THAT(log, HasSubstr("[INFO] [Quorvel] Quorvel terminated\n"));
     EXPECT_THAT(result.out, HasSubstr("[Quorvel] Quorvel 1.1.0 started\n"));
+}
+
+TEST_F(ProgramRun, AWindowThatCannotOpenEndsTheRunWithOneAndTheSettingsAreStillSaved)
+{
+    const auto result = Run();
+
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_THAT(result.err, HasSubstr("[ERROR] [Ui] Cannot initialize SDL video: "));
+    EXPECT_TRUE(fs::is_regular_file(ConfigDirectory() / "config.json"));
 }
 
 TEST_F(ProgramRun, LoggingConfigurationSetsTheLevelsOfACategory)
@@ -202,7 +213,7 @@ TEST(Program, AnEmptyArgumentVectorDoesNotCrash)
         GTEST_SKIP() << "python3 is needed to start a program with an empty argument vector";
     const auto result = RunProcess({"/usr/bin/python3", "-c", script, Binary, home.Path().string()});
     EXPECT_EQ(result.signal, 0);
-    EXPECT_EQ(result.exitCode, 1); // the window mode is not built in yet
+    EXPECT_EQ(result.exitCode, 1); // no display to open the window on
 }
 
 } // namespace

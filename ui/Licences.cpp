@@ -1,0 +1,11 @@
+#include "ui/Licences.h"
+
+namespace Qvl::Ui
+{
+
+std::span<const SComponentLicence> ComponentLicences()
+{
+    return {};
+}
+
+} // namespace Qvl::Ui

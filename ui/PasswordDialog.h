@@ -1,0 +1,28 @@
+#pragma once
+
+#include "browser/BrowserModel.h"
+
+#include <cstdint>
+#include <string>
+
+namespace Qvl::Ui
+{
+
+// The server password prompt, opened by a join on a server that needs a password; the dialog joins.
+class CPasswordDialog
+{
+public:
+    void Open(std::uint64_t key, std::string prompt, std::string launcherId);
+    void Draw(Browser::CBrowser& browser, std::string& statusMessage);
+
+private:
+    std::string m_prompt; // the server's name, or its address when it has none
+    std::string m_launcherId;
+    std::string m_password;
+    std::string m_error;
+    std::uint64_t m_key = 0;
+    bool m_openRequest = false;
+    bool m_focusRequest = false;
+};
+
+} // namespace Qvl::Ui

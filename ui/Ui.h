@@ -1,0 +1,25 @@
+#pragma once
+
+// The window side of the user interface: the application and its frame loop, the theme, the flag atlas, the
+// native file dialogs, the main window and its views and dialogs.
+#include "ui/AboutWindow.h"
+#include "ui/AddServerDialog.h"
+#include "ui/AppInfo.h"
+#include "ui/Application.h"
+#include "ui/DetailsPane.h"
+#include "ui/FileDialog.h"
+#include "ui/FilterBar.h"
+#include "ui/FlagAtlas.h"
+#include "ui/Fonts.h"
+#include "ui/FrameActions.h"
+#include "ui/GameSettingsPopup.h"
+#include "ui/GamesSidebar.h"
+#include "ui/JoinFlow.h"
+#include "ui/Licences.h"
+#include "ui/MainWindow.h"
+#include "ui/PasswordDialog.h"
+#include "ui/ServersTable.h"
+#include "ui/TextBuffer.h"
+#include "ui/Theme.h"
+#include "ui/Widgets.h"
+#include "ui/WindowMath.h"
