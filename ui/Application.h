@@ -51,7 +51,8 @@ public:
     void HandleEvent(const SDL_Event& event);
     void OnWindowResized();
     void DrawFrame(Browser::CBrowser& browser, CMainWindow& views);
-    void DrawMainWindow(Browser::CBrowser& browser, CMainWindow& views);
+    // The one full-window Dear ImGui window that holds the views.
+    static void DrawMainWindow(Browser::CBrowser& browser, CMainWindow& views);
     void UpdateDisplayScale();
     void UpdateMinimumSize();
 
