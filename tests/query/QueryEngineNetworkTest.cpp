@@ -179,6 +179,41 @@ QVL_NETWORK_TEST(QueryEngine, MasterListingMoreThan4096AddressesIsCut)
     ASSERT_TRUE(engine.collector.WaitForDone(engine.client, EGame::Et, generation));
 }
 
+QVL_NETWORK_TEST(QueryEngine, MasterRepeatingItsListForeverIsCutOffAndItsServersAreStillAsked)
+{
+    QvlTest::CLoggerSession logger({}, {}, Prx::Logging::ELogOutput::Sinks);
+    QvlTest::CCapturedLog log(LogNet);
+    SEngineFixture engine;
+    for (std::uint32_t n = 0; n < 3; ++n)
+        engine.farm.AddServer(FarmServer(n));
+    // The whole list, end mark included, again every second: always inside the quiet period.
+    SFakeMaster endless = FakeMasterOf(EGame::Rtcw, 0, FarmRange(0, 3));
+    endless.repeat = 1000ms;
+    engine.farm.AddMaster(endless);
+    engine.Start();
+
+    const std::uint32_t generation = engine.client.Refresh(EGame::Rtcw, {});
+    ASSERT_TRUE(engine.collector.WaitForDone(engine.client, EGame::Rtcw, generation))
+        << "the refresh never ended";
+
+    const auto& results = engine.collector.results;
+    const auto failed = ResultsOf<SMasterFailed>(results);
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].reason, "kept sending for more than 10 s and was cut off");
+    EXPECT_EQ(ListedAddresses(results), FarmRange(0, 3));
+    EXPECT_EQ(ResultsOf<SServerAnswered>(results).size(), 3u);
+    for (std::size_t n = 0; n < 3; ++n)
+        EXPECT_EQ(engine.farm.ServerRequests(n).size(), 1u) << n;
+    EXPECT_EQ(engine.farm.MasterRequests(0).size(), 1u);
+
+    const auto lines = log.Take();
+    EXPECT_NE(
+        std::find(lines.begin(), lines.end(),
+                  "WARNING Return to Castle Wolfenstein: master wolfmaster.idsoftware.com kept sending for "
+                  "more than 10 s and was cut off"),
+        lines.end());
+}
+
 QVL_NETWORK_TEST(QueryEngine, SecondRefreshOfAGameSupersedesTheFirst)
 {
     SEngineFixture engine;
