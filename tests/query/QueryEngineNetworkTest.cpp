@@ -61,7 +61,6 @@ std::vector<SServerAddress> FarmRange(std::uint32_t first, std::uint32_t end)
 QVL_NETWORK_TEST(QueryEngine, FullRefreshListsEveryPublicServerOnceAndAsksEachOnce)
 {
     QvlTest::CLoggerSession logger({}, {}, Prx::Logging::ELogOutput::Sinks);
-    QvlTest::CCapturedLog log(LogNet);
     SEngineFixture engine;
     for (std::uint32_t n = 0; n < 21; ++n)
         engine.farm.AddServer(FarmServer(n));
@@ -74,6 +73,8 @@ QVL_NETWORK_TEST(QueryEngine, FullRefreshListsEveryPublicServerOnceAndAsksEachOn
     third.perDatagram = 2;
     engine.farm.AddMaster(third);
     engine.Start();
+    // From here on: the start may warn that the system keeps the receive buffer small.
+    QvlTest::CCapturedLog log(LogNet);
 
     const std::vector<SServerAddress> favourites{FarmAddress(20), FarmAddress(0)};
     const std::uint32_t generation = engine.client.Refresh(EGame::Quake3, favourites);
