@@ -8,6 +8,7 @@
 #include "support/NetworkTest.h"
 #include "tests/query/QueryEngineTestSupport.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -119,7 +120,7 @@ QVL_NETWORK_TEST(QueryEngine, SilentUnresolvableAndUnreadableMastersAllFail)
     QvlTest::CCapturedLog log(LogNet);
     const auto& masters = GetGame(EGame::Quake3).masters;
     std::string error;
-    ASSERT_TRUE(QvlTest::MapMasterHosts({std::string(masters[1].host)}, error)) << error;
+    ASSERT_TRUE(QvlTest::MapMasterHosts({{std::string(masters[1].host), std::nullopt}}, error)) << error;
     SEngineFixture engine;
     engine.farm.AddMaster(FakeMasterOf(EGame::Quake3, 0, {}, EFakeReply::Silent));
     engine.farm.AddMaster(FakeMasterOf(EGame::Quake3, 2, FarmRange(0, 3), EFakeReply::Garbage));
@@ -156,6 +157,42 @@ QVL_NETWORK_TEST(QueryEngine, SilentUnresolvableAndUnreadableMastersAllFail)
                             [](const std::string& line) {
                                 return line.starts_with("INFO Quake III Arena: 0 of 0 servers answered in ");
                             }));
+}
+
+// Sends the system refuses: each request to the master is logged, each status request only counted.
+QVL_NETWORK_TEST(QueryEngine, RefusedSendsAreReportedAndTheRefreshEndsByTimeOut)
+{
+    QvlTest::CLoggerSession logger({}, {}, Prx::Logging::ELogOutput::Sinks);
+    const std::string master(GetGame(EGame::Kingpin).masters[0].host);
+    std::string error;
+    ASSERT_TRUE(QvlTest::MapMasterHosts({{master, QvlTest::RefusedIp}}, error)) << error;
+    SEngineFixture engine;
+    engine.Start();
+    QvlTest::CCapturedLog log(LogNet);
+
+    const SServerAddress refused{QvlTest::RefusedIp, 27910};
+    const std::uint32_t generation = engine.client.Refresh(EGame::Kingpin, std::vector{refused});
+    ASSERT_TRUE(engine.collector.WaitForDone(engine.client, EGame::Kingpin, generation));
+
+    const auto& results = engine.collector.results;
+    const auto failed = ResultsOf<SMasterFailed>(results);
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].reason, "did not answer");
+    const auto silent = ResultsOf<SServerSilent>(results);
+    ASSERT_EQ(silent.size(), 1u);
+    EXPECT_EQ(silent[0].address, refused);
+    EXPECT_FALSE(silent[0].unreadable);
+
+    EXPECT_THAT(
+        log.Take(),
+        testing::ElementsAre(
+            "WARNING Kingpin: Life of Crime: cannot ask master 198.19.255.255:27900: Permission denied",
+            "WARNING Kingpin: Life of Crime: cannot ask master 198.19.255.255:27900: Permission denied",
+            "WARNING Kingpin: Life of Crime: master " + master + " did not answer",
+            testing::StartsWith("INFO Kingpin: Life of Crime: 0 of 1 servers answered in "),
+            "WARNING Kingpin: Life of Crime: 1 servers did not answer, first 198.19.255.255:27910",
+            "WARNING Kingpin: Life of Crime: 2 status requests could not be sent, first to "
+            "198.19.255.255:27910: Permission denied"));
 }
 
 QVL_NETWORK_TEST(QueryEngine, MasterListingMoreThan4096AddressesIsCut)
