@@ -4,6 +4,7 @@
 
 #include <array>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,22 @@ struct SDriver
         sends.clear();
         finished.clear();
         scheduler.Tick(now, sends, finished);
+    }
+
+    // One master, resolved and asked at Start.
+    void AskOneMaster()
+    {
+        scheduler.Start(EGame::Et, 1, OneMaster, Start);
+        scheduler.OnResolved(EGame::Et, 1, 0, Resolved, Start);
+        Tick(Start);
+    }
+
+    // A readable datagram from that master.
+    std::optional<EGame> Receive(SteadyTime now)
+    {
+        const std::optional<EGame> game = scheduler.MatchDatagram(MasterOne, now);
+        scheduler.NoteReadable(MasterOne);
+        return game;
     }
 };
 
@@ -108,15 +125,12 @@ TEST(MasterScheduler, LookupFailureOrTimeoutEndsTheMasterWithItsReason)
 TEST(MasterScheduler, AnsweringMasterIsDoneOneAndAHalfSecondsAfterItsLastDatagram)
 {
     SDriver driver;
-    driver.scheduler.Start(EGame::Et, 1, OneMaster, Start);
-    driver.scheduler.OnResolved(EGame::Et, 1, 0, Resolved, Start);
-    driver.Tick(Start);
+    driver.AskOneMaster();
 
     EXPECT_FALSE(driver.scheduler.MatchDatagram(SServerAddress{MasterOne.ip, 27951}, Start + 50ms));
     for (const auto at : {100ms, 1100ms, 2100ms})
     {
-        ASSERT_EQ(driver.scheduler.MatchDatagram(MasterOne, Start + at), EGame::Et);
-        driver.scheduler.NoteReadable(MasterOne);
+        ASSERT_EQ(driver.Receive(Start + at), EGame::Et);
     }
     driver.Tick(Start + 3599ms);
     EXPECT_TRUE(driver.finished.empty());
@@ -146,15 +160,12 @@ TEST(MasterScheduler, ReceivingEndsAtTheCeilingTenSecondsAfterTheFirstDatagram)
     {
         SCOPED_TRACE(c.name);
         SDriver driver;
-        driver.scheduler.Start(EGame::Et, 1, OneMaster, Start);
-        driver.scheduler.OnResolved(EGame::Et, 1, 0, Resolved, Start);
-        driver.Tick(Start);
+        driver.AskOneMaster();
         for (auto at = std::chrono::nanoseconds(100ms); at <= c.lastDatagram; at += 500ms)
         {
             driver.Tick(Start + at);
             ASSERT_TRUE(driver.finished.empty()) << at.count();
-            ASSERT_EQ(driver.scheduler.MatchDatagram(MasterOne, Start + at), EGame::Et);
-            driver.scheduler.NoteReadable(MasterOne);
+            ASSERT_EQ(driver.Receive(Start + at), EGame::Et);
         }
         EXPECT_EQ(driver.scheduler.NextDeadline(), Start + c.end);
         driver.Tick(Start + c.end - 1ns);
@@ -170,11 +181,8 @@ TEST(MasterScheduler, ReceivingEndsAtTheCeilingTenSecondsAfterTheFirstDatagram)
 TEST(MasterScheduler, DatagramsAfterTheCapDoNotKeepTheMasterOpen)
 {
     SDriver driver;
-    driver.scheduler.Start(EGame::Et, 1, OneMaster, Start);
-    driver.scheduler.OnResolved(EGame::Et, 1, 0, Resolved, Start);
-    driver.Tick(Start);
-    ASSERT_EQ(driver.scheduler.MatchDatagram(MasterOne, Start + 100ms), EGame::Et);
-    driver.scheduler.NoteReadable(MasterOne);
+    driver.AskOneMaster();
+    ASSERT_EQ(driver.Receive(Start + 100ms), EGame::Et);
     ASSERT_EQ(driver.scheduler.Accept(MasterOne, 5000), 4096u);
 
     for (const auto at : {1000ms, 1500ms})
@@ -193,9 +201,7 @@ TEST(MasterScheduler, DatagramsAfterTheCapDoNotKeepTheMasterOpen)
 TEST(MasterScheduler, MasterThatSentOnlyUnreadableDatagramsHasNotAnswered)
 {
     SDriver driver;
-    driver.scheduler.Start(EGame::Et, 1, OneMaster, Start);
-    driver.scheduler.OnResolved(EGame::Et, 1, 0, Resolved, Start);
-    driver.Tick(Start);
+    driver.AskOneMaster();
     ASSERT_EQ(driver.scheduler.MatchDatagram(MasterOne, Start + 100ms), EGame::Et);
 
     driver.Tick(Start + 1600ms);
