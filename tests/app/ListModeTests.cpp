@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -60,6 +61,22 @@ struct SListRun
         return {};
     }
 };
+
+// Where the system caps socket buffers below 1 MiB (the usual default), every engine start warns once.
+std::string WithoutReceiveBufferWarning(const std::string& err)
+{
+    std::string kept;
+    std::size_t start = 0;
+    while (start < err.size())
+    {
+        const std::size_t end = std::min(err.find('\n', start), err.size() - 1) + 1;
+        const std::string line = err.substr(start, end - start);
+        if (line.find("Cannot enlarge the receive buffer") == std::string::npos)
+            kept += line;
+        start = end;
+    }
+    return kept;
+}
 
 void StartFarm(CFakeFarm& farm)
 {
@@ -140,7 +157,7 @@ QVL_NETWORK_TEST(ListMode, Quake2FamilyServersArePrinted)
     EXPECT_EQ(run.result.exitCode, 0) << run.result.err;
     EXPECT_EQ(run.result.out, "198.18.1.2:27910 0/12 team_rival Poisonville\n"
                               "198.18.1.3:27910 1/8 kpdm1 Bagman Heaven\n");
-    EXPECT_EQ(run.result.err, "");
+    EXPECT_EQ(WithoutReceiveBufferWarning(run.result.err), "");
 }
 
 QVL_NETWORK_TEST(ListMode, NoServerAnsweringFailsWithTheGamesName)
