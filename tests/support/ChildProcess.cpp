@@ -13,10 +13,7 @@ extern char** environ;
 
 namespace QvlTest
 {
-namespace
-{
-
-std::vector<std::string> ChangedEnvironment(const EnvironmentChanges& changes)
+std::vector<std::string> EnvironmentWith(const EnvironmentChanges& changes)
 {
     std::vector<std::string> result;
     for (char** entry = environ; *entry != nullptr; ++entry)
@@ -41,8 +38,6 @@ std::vector<char*> Pointers(std::vector<std::string>& texts)
     return pointers;
 }
 
-} // namespace
-
 SProcessResult RunProcess(const std::vector<std::string>& argv, const EnvironmentChanges& environment)
 {
     int outPipe[2];
@@ -56,7 +51,7 @@ SProcessResult RunProcess(const std::vector<std::string>& argv, const Environmen
     posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
 
     std::vector<std::string> arguments = argv;
-    std::vector<std::string> variables = ChangedEnvironment(environment);
+    std::vector<std::string> variables = EnvironmentWith(environment);
     std::vector<char*> argumentPointers = Pointers(arguments);
     std::vector<char*> variablePointers = Pointers(variables);
     pid_t pid = 0;

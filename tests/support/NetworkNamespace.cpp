@@ -319,6 +319,16 @@ bool MapMasterHosts(const std::map<std::string, std::optional<std::uint32_t>>& c
     return WriteWhole("/etc/hosts", HostsText(changedHosts), error);
 }
 
+bool AddLocalRange(const std::string& cidr, std::string& error)
+{
+    if (!InsidePrivateNamespace())
+    {
+        error = "not inside a private network namespace; refusing to change this machine's network";
+        return false;
+    }
+    return RunChecked({FindOnPath("ip"), "route", "replace", "local", cidr, "dev", "lo"}, error);
+}
+
 SServerAddress MasterAddress(Qvl::Query::EGame game, std::size_t index)
 {
     std::uint32_t ordinal = 0;

@@ -67,6 +67,10 @@ bool SetUpPrivateNetwork(std::string& error);
 bool MapMasterHosts(const std::map<std::string, std::optional<std::uint32_t>>& changedHosts,
                     std::string& error);
 
+// Inside the namespace: makes one more range local, so that fake servers can sit on addresses that have a
+// country (the benchmark range has none).
+bool AddLocalRange(const std::string& cidr, std::string& error);
+
 // Where the hosts file puts the game's index-th master (198.18.0.x and the catalogue port).
 Qvl::Query::SServerAddress MasterAddress(Qvl::Query::EGame game, std::size_t index);
 
