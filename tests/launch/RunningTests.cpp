@@ -2,6 +2,7 @@
 #include "launch/Running.h"
 #include "support/TestSupport.h"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -491,16 +492,28 @@ TEST_F(RealStart, MissingProgramFailsWithTheSystemsReason)
 
 TEST_F(RealStart, UnwritableLogDirectoryDiscardsTheOutput)
 {
-    if (QvlTest::RunsAsRoot())
-        GTEST_SKIP() << "permissions do not bind root";
     fs::permissions(logs, fs::perms(0500));
-    CLogCapture log;
-    const auto result = launcher.Join(GetGame(EGame::Quake3), ProbeLauncher(Probe("exit:0")), Target());
-    const bool ended = WaitForGames();
-    const std::string text = log.Text();
+    const std::string text =
+        QvlTest::RunAsNobody(temp.Path(),
+                             [this]
+                             {
+                                 // A game the unprivileged user can start wherever the build folder is.
+                                 bool started = false;
+                                 bool ended = false;
+                                 const std::string log = QvlTest::CaptureLog(
+                                     [&]
+                                     {
+                                         started =
+                                             launcher
+                                                 .Join(GetGame(EGame::Quake3),
+                                                       ProbeLauncher({"/bin/sh", "-c", "exit 0"}), Target())
+                                                 .HasValue();
+                                         ended = WaitForGames();
+                                     });
+                                 return fmt::format("started: {}, ended: {}\n{}", started, ended, log);
+                             });
     fs::permissions(logs, fs::perms(0700));
-    ASSERT_TRUE(result.HasValue());
-    ASSERT_TRUE(ended);
+    EXPECT_THAT(text, HasSubstr("started: true, ended: true\n"));
     EXPECT_THAT(text, HasSubstr("Cannot open the game log '" + GameLog("quake3") +
                                 "', so the game's output is discarded: Permission denied"));
 }

@@ -235,13 +235,19 @@ TEST_F(SettingsFile, FailedReplaceLeavesNoTemporaryAndIsRetried)
 
 TEST_F(SettingsFile, UnwritableDirectoryLeavesNoTemporary)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes into a read-only directory";
     Load();
     fs::permissions(m_directory.Path(), fs::perms(0555));
-    m_file.Save(Changed());
+    const std::string log = QvlTest::RunAsNobody(m_directory.Path(),
+                                                 [this]
+                                                 {
+                                                     testing::internal::CaptureStderr();
+                                                     m_file.Save(Changed());
+                                                     return testing::internal::GetCapturedStderr();
+                                                 });
     fs::permissions(m_directory.Path(), fs::perms(0755));
     EXPECT_TRUE(Names(m_directory.Path()).empty());
+    EXPECT_EQ(log, "\x1b[31m[Pre-init] [ERROR] Cannot save the settings to '" + Config().string() +
+                       "': cannot create a temporary file beside it: Permission denied\x1b[0m\n");
 }
 
 TEST_F(SettingsFile, NoDirectoryMeansNothingIsWritten)
