@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -112,6 +113,30 @@ TEST_F(SettingsFile, DirectoryInPlaceOfTheFileIsLeftAlone)
     m_file.Save(Changed());
     EXPECT_TRUE(fs::is_directory(Config()));
     EXPECT_EQ(Names(m_directory.Path()), std::vector<std::string>{"config.json"});
+}
+
+TEST_F(SettingsFile, FileThatCannotBeReadIsReportedAsAWarning)
+{
+    struct SCase
+    {
+        std::function<void()> make;
+        std::string reason;
+    };
+    const SCase cases[] = {
+        {[this] { QvlTest::WriteFile(Config(), std::string(1048577, ' ')); }, "File too large"},
+        {[this] { fs::create_directory(Config()); }, "Is a directory"},
+        {[this] { ASSERT_EQ(mkfifo(Config().c_str(), 0600), 0); }, "Invalid argument"},
+    };
+    for (const SCase& item : cases)
+    {
+        fs::remove_all(Config());
+        item.make();
+        testing::internal::CaptureStdout();
+        Load();
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(log, "\x1b[33m[Pre-init] [WARNING] Cannot read the settings file '" + Config().string() +
+                           "', so it is left alone and defaults are used: " + item.reason + "\x1b[0m\n");
+    }
 }
 
 TEST_F(SettingsFile, BrokenFileIsMovedAsideAndReplacedAtTheFirstSave)
