@@ -46,11 +46,13 @@ struct SListRun
     QvlTest::CTempDirectory home;
     QvlTest::SProcessResult result;
 
-    void Run(const std::string& game)
+    void Run(const std::string& game, const std::string& standardOutput = {})
     {
-        result = QvlTest::RunProcess({QUORVEL_BINARY, "--list", game}, {{"HOME", home.Path().string()},
-                                                                        {"XDG_CONFIG_HOME", std::nullopt},
-                                                                        {"XDG_STATE_HOME", std::nullopt}});
+        result = QvlTest::RunProcess({QUORVEL_BINARY, "--list", game},
+                                     {{"HOME", home.Path().string()},
+                                      {"XDG_CONFIG_HOME", std::nullopt},
+                                      {"XDG_STATE_HOME", std::nullopt}},
+                                     standardOutput);
     }
 
     std::string LogFile() const
@@ -158,6 +160,27 @@ QVL_NETWORK_TEST(ListMode, Quake2FamilyServersArePrinted)
     EXPECT_EQ(run.result.out, "198.18.1.2:27910 0/12 team_rival Poisonville\n"
                               "198.18.1.3:27910 1/8 kpdm1 Bagman Heaven\n");
     EXPECT_EQ(WithoutReceiveBufferWarning(run.result.err), "");
+}
+
+QVL_NETWORK_TEST(ListMode, AListThatCannotBeWrittenFails)
+{
+    const SServerAddress server = FarmAddress(1);
+    CFakeFarm farm;
+    farm.AddServer(Quake3Server(server, "Full", "q3dm7"));
+    farm.AddMaster(FakeMasterOf(EGame::Quake3, 0, {server}));
+    farm.AddMaster(FakeMasterOf(EGame::Quake3, 1, {}));
+    farm.AddMaster(FakeMasterOf(EGame::Quake3, 2, {}));
+    StartFarm(farm);
+
+    SListRun run;
+    run.Run("quake3", "/dev/full");
+
+    const std::string error = "] [ERROR] [Quorvel] Cannot write the Quake III Arena server list to standard "
+                              "output: No space left on "
+                              "device\n";
+    EXPECT_EQ(run.result.exitCode, 1);
+    EXPECT_THAT(run.result.err, HasSubstr(error));
+    EXPECT_THAT(run.LogFile(), HasSubstr(error));
 }
 
 QVL_NETWORK_TEST(ListMode, NoServerAnsweringFailsWithTheGamesName)

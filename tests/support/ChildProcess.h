@@ -25,7 +25,9 @@ std::vector<std::string> EnvironmentWith(const EnvironmentChanges& changes);
 std::vector<char*> Pointers(std::vector<std::string>& texts);
 
 // Runs a program (argv[0] is its path) to its end with the environment changed as given, collecting both
-// output streams. No shell is involved.
-SProcessResult RunProcess(const std::vector<std::string>& argv, const EnvironmentChanges& environment = {});
+// output streams, or only standard error when standard output goes to the file named by standardOutput. No
+// shell is involved.
+SProcessResult RunProcess(const std::vector<std::string>& argv, const EnvironmentChanges& environment = {},
+                          const std::string& standardOutput = {});
 
 } // namespace QvlTest
