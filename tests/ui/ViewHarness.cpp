@@ -15,12 +15,6 @@ ImGuiID ItemIdIn(const ImGuiWindow* window, const char* label, std::initializer_
     return ImHashStr(label, 0, seed);
 }
 
-ImGuiWindow* TopPopup()
-{
-    const ImGuiContext& g = *ImGui::GetCurrentContext();
-    return g.OpenPopupStack.empty() ? nullptr : g.OpenPopupStack.back().Window;
-}
-
 CViewHarness::CViewHarness(View view, ImVec2 size) : m_view(std::move(view)), m_size(size)
 {
     Frames(2);

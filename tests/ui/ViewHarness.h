@@ -5,6 +5,7 @@
 // what the view drew as text (through Dear ImGui's log), its last item and every frame's requests, and finds
 // items by their ids by moving the mouse until Dear ImGui reports them hovered.
 #include "MainWindowHarness.h"
+#include "ViewProbe.h"
 #include "ui/FrameActions.h"
 
 #include <imgui.h>
@@ -21,9 +22,6 @@ namespace QvlTest
 
 // The id of an item with the label in the window, under the ids pushed as numbers.
 ImGuiID ItemIdIn(const ImGuiWindow* window, const char* label, std::initializer_list<int> pushed = {});
-
-// The popup on top of the open ones, or null.
-ImGuiWindow* TopPopup();
 
 class CViewHarness
 {
