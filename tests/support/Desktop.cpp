@@ -307,6 +307,21 @@ std::optional<SScreenshot> CVirtualDisplay::Screenshot(const std::filesystem::pa
     return shot;
 }
 
+void CVirtualDisplay::PressChord(const std::vector<std::string>& keys) const
+{
+    for (const std::string& key : keys)
+    {
+        Run({"xdotool", "keydown", key});
+        std::this_thread::sleep_for(30ms);
+    }
+    std::this_thread::sleep_for(60ms);
+    for (auto key = keys.rbegin(); key != keys.rend(); ++key)
+    {
+        Run({"xdotool", "keyup", *key});
+        std::this_thread::sleep_for(30ms);
+    }
+}
+
 std::string CVirtualDisplay::Clipboard() const
 {
     return Run({"xclip", "-selection", "clipboard", "-o"}).out;

@@ -93,6 +93,10 @@ public:
     // The whole screen, saved as PNG at `path` and decoded.
     std::optional<SScreenshot> Screenshot(const std::filesystem::path& path) const;
     std::string Clipboard() const;
+    // Presses the keys in order, holds them and lets go in reverse, at the pace of a hand: xdotool's own
+    // chords press and release within a millisecond, so fast that the release of a modifier can reach a
+    // program in the same batch as the key it modifies.
+    void PressChord(const std::vector<std::string>& keys) const;
 
 private:
     CBackgroundProcess m_server;

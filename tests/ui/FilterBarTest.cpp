@@ -75,7 +75,7 @@ protected:
     {
         view.Frames(2);
         ImGuiWindow* popup = QvlTest::TopPopup();
-        return popup != nullptr && view.ClickItem(QvlTest::ItemIdIn(popup, label, pushed), popup->Rect());
+        return popup != nullptr && view.ClickItem(QvlTest::ItemId(popup, label, pushed), popup->Rect());
     }
     // Ends the typing, so that the mouse reaches other items again.
     void LeaveSearch() { view.PressKey(ImGuiKey_Enter); }

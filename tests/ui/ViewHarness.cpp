@@ -6,15 +6,6 @@
 namespace QvlTest
 {
 
-ImGuiID ItemIdIn(const ImGuiWindow* window, const char* label, std::initializer_list<int> pushed)
-{
-    // As ImGui::PushID(int) and ImGui::GetID(label) hash them, starting from the window's own id.
-    ImGuiID seed = window->ID;
-    for (const int id : pushed)
-        seed = ImHashData(&id, sizeof(id), seed);
-    return ImHashStr(label, 0, seed);
-}
-
 CViewHarness::CViewHarness(View view, ImVec2 size) : m_view(std::move(view)), m_size(size)
 {
     Frames(2);

@@ -20,9 +20,6 @@
 namespace QvlTest
 {
 
-// The id of an item with the label in the window, under the ids pushed as numbers.
-ImGuiID ItemIdIn(const ImGuiWindow* window, const char* label, std::initializer_list<int> pushed = {});
-
 class CViewHarness
 {
 public:
@@ -49,7 +46,7 @@ public:
     ImGuiWindow* Window() const;
     ImGuiID ItemId(const char* label, std::initializer_list<int> pushed = {}) const
     {
-        return ItemIdIn(Window(), label, pushed);
+        return QvlTest::ItemId(Window(), label, pushed);
     }
     Qvl::Browser::CBrowser& Browser() { return main.Browser(); }
     // Whether a frame since the history was cleared requested something.

@@ -75,9 +75,13 @@ ImGuiWindow* TopPopup()
     return g.OpenPopupStack.empty() ? nullptr : g.OpenPopupStack.back().Window;
 }
 
-ImGuiID ItemId(ImGuiWindow* window, const char* label)
+ImGuiID ItemId(const ImGuiWindow* window, const char* label, std::initializer_list<int> pushed)
 {
-    return window->GetID(label);
+    // As ImGui::PushID(int) and ImGui::GetID(label) hash them, starting from the window's own id.
+    ImGuiID seed = window->ID;
+    for (const int id : pushed)
+        seed = ImHashData(&id, sizeof(id), seed);
+    return ImHashStr(label, 0, seed);
 }
 
 ImGuiID MenuItemId(ImGuiWindow* window, const char* label)

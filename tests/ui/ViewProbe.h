@@ -7,6 +7,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,8 +31,9 @@ ImVec2 StarCentre(int row);
 ImGuiWindow* FindWindow(std::string_view namePart);
 // The popup open on top, if any.
 ImGuiWindow* TopPopup();
-// The id of an item with this label in the window (labels of menu items: MenuItemId).
-ImGuiID ItemId(ImGuiWindow* window, const char* label);
+// The id of an item with this label in the window, under the ids pushed as numbers (labels of menu items:
+// MenuItemId).
+ImGuiID ItemId(const ImGuiWindow* window, const char* label, std::initializer_list<int> pushed = {});
 ImGuiID MenuItemId(ImGuiWindow* window, const char* label);
 // Moves the mouse down the window at x (by default a little right of its left padding), and along each line
 // where it meets another item, until the item is hovered; where it was found, or none.

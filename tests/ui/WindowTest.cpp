@@ -84,7 +84,7 @@ QVL_NETWORK_TEST(Window, OpensAtTheSavedSizeWakesForResultsIdlesAndQuitsWithCtrl
     EXPECT_LE(*wakeUpsAfter - *wakeUpsBefore, 5u);
 
     run.display.Run({"xdotool", "windowfocus", "--sync", run.window});
-    run.display.Run({"xdotool", "key", "ctrl+q"});
+    run.display.PressChord({"ctrl", "q"});
     const auto ended = run.program.Wait(10s);
     ASSERT_TRUE(ended) << "Ctrl+Q did not end the program";
     EXPECT_EQ(ended->exitCode, 0);

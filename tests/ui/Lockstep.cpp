@@ -1,0 +1,109 @@
+#include "Lockstep.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <thread>
+
+namespace QvlTest
+{
+
+namespace
+{
+
+using namespace std::chrono_literals;
+
+// Long enough for the window to take the events and draw a frame with them.
+constexpr auto Settle = 250ms;
+
+} // namespace
+
+CLockstep::CLockstep(CWindowRun& windowRun, ImVec2 size, Qvl::Query::EGame game,
+                     const std::vector<SFakeAnswer>& answers)
+    : run(windowRun), replica(size)
+{
+    replica.Browser().SelectGame(game);
+    replica.Answer(answers);
+    replica.Frames(3);
+}
+
+std::optional<ImVec2> CLockstep::Locate(ImGuiWindow* window, ImGuiID id)
+{
+    if (window == nullptr)
+        return std::nullopt;
+    const auto hovered = [&](ImVec2 at) {
+        replica.imgui.MoveMouse(at);
+        replica.Frame();
+        return GImGui->HoveredId == id;
+    };
+    auto found = FindItem(replica, window, id);
+    // Items over other items (a card's buttons) hide from FindItem's line sweep: look at every point.
+    for (float y = window->Pos.y + 2.0f; !found && y < window->Pos.y + window->Size.y; y += 4.0f)
+        for (float x = window->Pos.x + 2.0f; !found && x < window->Pos.x + window->Size.x; x += 4.0f)
+            if (hovered(ImVec2(x, y)))
+                found = ImVec2(x, y);
+    if (!found)
+        return std::nullopt;
+    // From the first point found, out to the item's edges, so that the click lands in its middle.
+    float top = found->y;
+    float bottom = found->y;
+    while (hovered(ImVec2(found->x, bottom + 1.0f)))
+        bottom += 1.0f;
+    float left = found->x;
+    float right = found->x;
+    const float y = std::floor((top + bottom) * 0.5f);
+    while (hovered(ImVec2(left - 1.0f, y)))
+        left -= 1.0f;
+    while (hovered(ImVec2(right + 1.0f, y)))
+        right += 1.0f;
+    return ImVec2(std::floor((left + right) * 0.5f), y);
+}
+
+void CLockstep::Click(ImVec2 at, ImGuiMouseButton button)
+{
+    replica.Click(at, button);
+    const int x = static_cast<int>(at.x);
+    const int y = static_cast<int>(at.y);
+    run.display.Run({"xdotool", "mousemove", "--window", run.window, std::to_string(x), std::to_string(y)});
+    std::this_thread::sleep_for(Settle);
+    run.display.Run({"xdotool", "click", button == ImGuiMouseButton_Right ? "3" : "1"});
+    std::this_thread::sleep_for(Settle);
+}
+
+bool CLockstep::ClickItem(ImGuiWindow* window, ImGuiID id, ImGuiMouseButton button)
+{
+    const auto at = Locate(window, id);
+    if (!at)
+        return false;
+    Click(*at, button);
+    return true;
+}
+
+void CLockstep::Key(const std::vector<std::string>& keys, ImGuiKeyChord chord)
+{
+    replica.PressKey(chord);
+    run.display.PressChord(keys);
+    std::this_thread::sleep_for(Settle);
+}
+
+void CLockstep::Type(const char* text)
+{
+    replica.imgui.Type(text);
+    replica.Frames(2);
+    run.display.Run({"xdotool", "type", "--delay", "30", text});
+    std::this_thread::sleep_for(Settle);
+}
+
+bool SavedSoon(const CWindowRun& run, const std::function<bool(const Qvl::Config::SSettings&)>& check)
+{
+    for (int attempt = 0; attempt < 40; ++attempt)
+    {
+        const auto saved = run.SavedSettings();
+        if (saved && check(*saved))
+            return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+} // namespace QvlTest
