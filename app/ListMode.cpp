@@ -1,6 +1,7 @@
 // --list <game>: one refresh from the game's masters, printed as text.
 #include "app/AppLog.h"
 #include "app/Quorvel.h"
+#include "app/StandardOutput.h"
 #include "browser/ServerList.h"
 
 #include <fmt/format.h>
@@ -44,7 +45,8 @@ std::string TerminalSafe(std::string_view text)
     return safe;
 }
 
-void PrintServers(const Browser::CServerList& list)
+// 0, or the error number of the write that failed.
+int PrintServers(const Browser::CServerList& list)
 {
     std::vector<const Browser::SServer*> answered;
     for (const Browser::SServer& server : list.Servers())
@@ -57,11 +59,15 @@ void PrintServers(const Browser::CServerList& list)
     for (const Browser::SServer* server : answered)
         out += fmt::format("{} {}/{} {} {}\n", server->address.ToString(), server->players,
                            server->maxPlayers, TerminalSafe(server->map), TerminalSafe(server->name.text));
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    std::fflush(stdout);
+    return WriteStandardOutput(out);
 }
 
 } // namespace
+
+std::string ListWhat(const Query::SGameDefinition& game)
+{
+    return fmt::format("the {} server list", game.displayName);
+}
 
 bool CQuorvel::RunList(const Query::SGameDefinition& game)
 {
@@ -117,9 +123,11 @@ bool CQuorvel::RunList(const Query::SGameDefinition& game)
         }
         if (!engineFailed)
         {
-            PrintServers(list);
-            result = list.CountAnswered() != 0;
-            if (!result)
+            const int printError = PrintServers(list);
+            result = list.CountAnswered() != 0 && printError == 0;
+            if (printError != 0)
+                LogUnwritten(ListWhat(game), printError);
+            else if (!result)
                 Prx::Logging::Log(LogQuorvel, ELogLevel::Error, ELogOutput::All,
                                   fmt::format("No {} server answered", game.displayName));
         }

@@ -52,6 +52,9 @@ private:
 
 Prx::SRunContext MakeRunContext(std::string_view logDirectory, std::string_view configDirectory);
 
+// What --list writes, for the message when it cannot be written: "the {display name} server list".
+std::string ListWhat(const Query::SGameDefinition& game);
+
 // The catalogue's game ids in catalogue order, joined with ", ".
 std::string JoinGameIds();
 

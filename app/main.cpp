@@ -1,9 +1,28 @@
 #include "app/CommandLine.h"
 #include "app/Quorvel.h"
+#include "app/StandardOutput.h"
 
-#include <cstdio>
+#include <fmt/format.h>
+
 #include <span>
 #include <string>
+
+namespace
+{
+
+// Exit status of a run that prints text: 1 with an ERROR when the text could not be written out whole.
+int Print(std::string_view text, std::string_view what)
+{
+    int error = Qvl::WriteStandardOutput(text);
+    if (error == 0)
+        error = Qvl::CloseStandardOutput();
+    if (error == 0)
+        return 0;
+    Qvl::LogUnwritten(what, error);
+    return 1;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -13,19 +32,25 @@ int main(int argc, char** argv)
     const Qvl::SCommandLine commandLine = Qvl::ParseCommandLine(all.empty() ? all : all.subspan(1));
 
     if (commandLine.help)
-    {
-        const std::string text = Qvl::HelpText(programName);
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        return 0;
-    }
+        return Print(Qvl::HelpText(programName), "the help text");
     if (commandLine.version)
-    {
-        std::printf("Quorvel %.*s\n", static_cast<int>(Qvl::AppVersion.size()), Qvl::AppVersion.data());
-        return 0;
-    }
+        return Print(fmt::format("Quorvel {}\n", Qvl::AppVersion), "the version");
     if (commandLine.error)
         return 1;
 
-    Qvl::CQuorvel quorvel;
-    return quorvel.Run(commandLine.game) ? 0 : 1;
+    bool succeeded = false;
+    {
+        Qvl::CQuorvel quorvel;
+        succeeded = quorvel.Run(commandLine.game);
+    }
+    // The list was written and flushed during the run; what is left to check is the close.
+    if (succeeded && commandLine.game != nullptr)
+    {
+        if (const int error = Qvl::CloseStandardOutput(); error != 0)
+        {
+            Qvl::LogUnwritten(Qvl::ListWhat(*commandLine.game), error);
+            return 1;
+        }
+    }
+    return succeeded ? 0 : 1;
 }

@@ -51,33 +51,6 @@ bool ReadFarmOptions(int argc, char** argv, SFarmOptions& options)
            options.silentShare <= 1.0;
 }
 
-bool EnterPrivateNetwork(int argc, char** argv, const char* name)
-{
-    if (!QvlTest::InsidePrivateNamespace())
-    {
-        const std::string unavailable = QvlTest::NamespaceUnavailableReason();
-        if (!unavailable.empty())
-        {
-            fmt::print(stderr, "{}: cannot run: {}\n", name, unavailable);
-            return false;
-        }
-        std::vector<std::string> arguments{QvlTest::SelfExecutable()};
-        for (int i = 1; i < argc; ++i)
-            arguments.emplace_back(argv[i]);
-        std::fflush(stdout);
-        QvlTest::ExecInPrivateNamespace(arguments);
-        fmt::print(stderr, "{}: cannot start unshare\n", name);
-        return false;
-    }
-    std::string error;
-    if (!QvlTest::SetUpPrivateNetwork(error))
-    {
-        fmt::print(stderr, "{}: {}\n", name, error);
-        return false;
-    }
-    return true;
-}
-
 std::uint32_t BuildFarm(const SFarmOptions& options, const Qvl::Query::SGameDefinition& game,
                         QvlTest::CFakeFarm& farm)
 {
@@ -146,6 +119,33 @@ pid_t StartFarmProcess(QvlTest::CFakeFarm& farm, int& keepAlive)
 }
 
 } // namespace
+
+bool EnterPrivateNetwork(int argc, char** argv, const char* name)
+{
+    if (!QvlTest::InsidePrivateNamespace())
+    {
+        const std::string unavailable = QvlTest::NamespaceUnavailableReason();
+        if (!unavailable.empty())
+        {
+            fmt::print(stderr, "{}: cannot run: {}\n", name, unavailable);
+            return false;
+        }
+        std::vector<std::string> arguments{QvlTest::SelfExecutable()};
+        for (int i = 1; i < argc; ++i)
+            arguments.emplace_back(argv[i]);
+        std::fflush(stdout);
+        QvlTest::ExecInPrivateNamespace(arguments);
+        fmt::print(stderr, "{}: cannot start unshare\n", name);
+        return false;
+    }
+    std::string error;
+    if (!QvlTest::SetUpPrivateNetwork(error))
+    {
+        fmt::print(stderr, "{}: {}\n", name, error);
+        return false;
+    }
+    return true;
+}
 
 bool StartFarmBench(int argc, char** argv, const char* name, SFarmBench& bench)
 {

@@ -30,6 +30,10 @@ struct SFarmBench
     int keepAlive = -1; // the farm serves until this is closed
 };
 
+// Re-executes the program inside a private network namespace when it is not in one yet (and returns only on
+// failure), else sets the network up there. False after saying why on standard error.
+bool EnterPrivateNetwork(int argc, char** argv, const char* name);
+
 // Reads [--servers N] [--silent PERCENT] [--delay-ms MS] [--game ID], re-executes the program inside a
 // private network namespace when it is not in one yet, sets the network up and starts the farm (silent
 // servers spread evenly, addresses dealt round-robin to the game's masters). False after saying why on

@@ -1,10 +1,14 @@
-# Warnings are errors for the project's own code; third-party sources get their own flags.
+# The project's own code gets these warnings; third-party sources get their own flags.
+# QUORVEL_WERROR makes them errors: on in the test script and CI, off by default so that a compiler's new or
+# false warning cannot break a user's or packager's build.
+option(QUORVEL_WERROR "Treat the project's compiler warnings as errors" OFF)
 add_library(quorvel_warnings INTERFACE)
 target_compile_options(quorvel_warnings INTERFACE
-    -Wall -Wextra -Wpedantic -Werror
+    -Wall -Wextra -Wpedantic
     -Wshadow -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Wunused
     -Woverloaded-virtual -Wconversion
-    -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough)
+    -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough
+    $<$<BOOL:${QUORVEL_WERROR}>:-Werror>)
 
 # Shorthand for an area library: quorvel_area(<target> SOURCES ... DEPS ...)
 function(quorvel_area target)

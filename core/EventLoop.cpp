@@ -384,6 +384,7 @@ bool CEventLoop::Start(std::string_view threadName)
         m_state.reset();
         throw;
     }
+    m_postTarget.store(m_state.get());
     return true;
 }
 
@@ -391,7 +392,13 @@ void CEventLoop::Stop()
 {
     if (!m_state)
         return;
-    m_state->stopRequested.store(true, std::memory_order_release);
+    m_state->stopRequested.store(true);
+    m_postTarget.store(nullptr);
+    // Posts count themselves before they read the target. One counted before the target was cleared may
+    // still write the wake descriptor and is waited for; one counted later finds no target. Sequentially
+    // consistent atomics leave no third case.
+    while (m_posting.load() != 0)
+        std::this_thread::yield();
     m_state->Wake();
     if (m_state->thread.joinable())
         m_state->thread.join();
@@ -401,9 +408,13 @@ void CEventLoop::Stop()
 
 bool CEventLoop::Post(std::function<void()> task)
 {
-    if (!m_state || !task || m_state->stopRequested.load(std::memory_order_acquire))
+    if (!task)
         return false;
-    return m_state->Post(task);
+    m_posting.fetch_add(1);
+    SLoopState* const state = m_postTarget.load();
+    const bool queued = state != nullptr && !state->stopRequested.load() && state->Post(task);
+    m_posting.fetch_sub(1);
+    return queued;
 }
 
 std::optional<std::uint64_t> CEventLoop::Watch(int fd, std::function<void()> onReadable)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -28,8 +29,10 @@ public:
     // Owner thread, never the loop thread: joins it. Tasks still queued are destroyed without running.
     void Stop();
 
-    // Any thread. True when the task was queued for the loop thread. False (the task is destroyed unrun) when
-    // the handle is empty, a stop was requested, or the loop thread ended after a failed wait.
+    // Any thread, also while the owner runs Start or Stop (not while the loop is destroyed). True when the
+    // task was queued for the loop thread. False (the task is destroyed unrun) when the handle is empty, a
+    // stop was requested, or the loop thread ended after a failed wait. Stop closes the descriptors only
+    // once every post that could still reach them has returned.
     bool Post(std::function<void()> task);
 
     // Loop thread only.
@@ -47,6 +50,10 @@ public:
 private:
     struct SLoopState;
     std::unique_ptr<SLoopState> m_state;
+    // What Post reads instead of m_state: the state while it takes posts, else null. Each Post counts
+    // itself in m_posting before reading it, so Stop can wait for the posts that still hold the state.
+    std::atomic<SLoopState*> m_postTarget{nullptr};
+    std::atomic<std::int32_t> m_posting{0};
 };
 
 // Milliseconds for epoll_wait until the earliest deadline (steady-clock nanoseconds): rounded up, 0 when due,

@@ -96,12 +96,12 @@ void CJobScheduler::SubmitJob(std::unique_ptr<IJob> job, EJobPriority priority)
                 m_running.fetch_add(1, std::memory_order_acq_rel);
             }
             owned->Execute();
-            {
-                const std::lock_guard lock(m_mutex);
-                m_running.fetch_sub(1, std::memory_order_acq_rel);
-            }
-            m_idleCondition.notify_all();
+            // The job goes first and the scheduler is last touched under its lock, so once WaitAll returns
+            // its owner may destroy both.
             owned.reset();
+            const std::lock_guard lock(m_mutex);
+            m_running.fetch_sub(1, std::memory_order_acq_rel);
+            m_idleCondition.notify_all();
         },
         static_cast<std::uint8_t>(priority));
 }

@@ -74,7 +74,8 @@ public:
 
     // Without a pool (or with a null job) the job is destroyed unrun and nothing is counted.
     void SubmitJob(std::unique_ptr<IJob> job, EJobPriority priority);
-    // Blocks until no job is pending or running; with no workers a pending job never runs.
+    // Blocks until no job is pending or running; with no workers a pending job never runs. On return every
+    // finished job is destroyed and no worker touches this scheduler any more.
     void WaitAll();
     std::int64_t GetPendingCount() const { return m_pending.load(std::memory_order_acquire); }
     std::int64_t GetRunningCount() const { return m_running.load(std::memory_order_acquire); }

@@ -135,9 +135,13 @@ std::string TildePath(std::string_view path, const std::filesystem::path& home)
         return std::string(path);
     if (path.size() == homeText.size())
         return "~";
-    if (path[homeText.size()] == '/')
-        return "~" + std::string(path.substr(homeText.size()));
-    return std::string(path);
+    if (path[homeText.size()] != '/')
+        return std::string(path);
+    // Appending to "~" rather than writing "~" + std::string(...): g++ 12 at -O3 sees a false overlap in the
+    // latter's insert-at-front (-Wrestrict).
+    std::string tilde = "~";
+    tilde += path.substr(homeText.size());
+    return tilde;
 }
 
 } // namespace Qvl::Launch

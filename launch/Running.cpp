@@ -44,20 +44,32 @@ std::string SignalName(int signalNumber)
     return fmt::format("signal {}", signalNumber);
 }
 
-// The game log, emptied, readable by the user only; a symbolic link in its place is refused.
+// The game log, emptied, readable by the user only; a symbolic link in its place is refused, and so is
+// anything but a regular file. The open does not block, so a named pipe without a reader cannot stall the
+// program; the game then writes to the descriptor blocking as usual.
 Prx::CResult<int, int> OpenGameLog(const std::filesystem::path& path)
 {
-    const int descriptor =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+    const int descriptor = ::open(
+        path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, 0600);
     if (descriptor < 0)
         return Prx::MakeError(errno);
+    const auto refuse = [descriptor](int error)
+    {
+        ::close(descriptor);
+        return Prx::CResult<int, int>(Prx::MakeError(error));
+    };
+    struct stat status = {};
+    if (::fstat(descriptor, &status) != 0)
+        return refuse(errno);
+    // A directory never gets here: opening one for writing fails with EISDIR.
+    if (!S_ISREG(status.st_mode))
+        return refuse(EINVAL);
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return refuse(errno);
     // An existing log keeps its old mode through open; the game's output may hold what others must not read.
     if (::fchmod(descriptor, 0600) != 0)
-    {
-        const int error = errno;
-        ::close(descriptor);
-        return Prx::MakeError(error);
-    }
+        return refuse(errno);
     return descriptor;
 }
 

@@ -3,11 +3,15 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <string_view>
 
 namespace Qvl::Net
 {
 namespace
 {
+
+constexpr std::string_view CutOffReason = "kept sending for more than 10 s and was cut off";
+static_assert(CMasterScheduler::ReceivingCeiling == std::chrono::seconds(10), "the reason names the ceiling");
 
 bool IsListening(const SMasterQuery& query)
 {
@@ -97,7 +101,9 @@ void CMasterScheduler::Tick(SteadyTime now, std::vector<SMasterSend>& sends,
         case EMasterState::Receiving:
             if (now >= query.deadline)
             {
-                if (!query.readable)
+                if (query.cutOff)
+                    query.reason = CutOffReason;
+                else if (!query.readable)
                     query.reason = "sent no readable reply";
                 Finish(query, finished);
             }
@@ -119,8 +125,18 @@ std::optional<Query::EGame> CMasterScheduler::MatchDatagram(const Query::SServer
     {
         if (!IsListening(query) || query.address != sender)
             continue;
-        query.state = EMasterState::Receiving;
-        query.deadline = now + QuietPeriod;
+        if (query.state == EMasterState::Asking)
+        {
+            query.state = EMasterState::Receiving;
+            query.ceiling = now + ReceivingCeiling;
+        }
+        // Past the cap nothing more is taken, so nothing more is waited for.
+        if (query.accepted < AddressesPerMaster)
+        {
+            const SteadyTime quietEnd = now + QuietPeriod;
+            query.cutOff = quietEnd > query.ceiling;
+            query.deadline = std::min(quietEnd, query.ceiling);
+        }
         game = query.game;
     }
     return game;

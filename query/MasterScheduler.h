@@ -19,7 +19,7 @@ enum class EMasterState : std::uint8_t
 {
     Resolving = 0, // waiting for the host name lookup
     Asking = 1,    // address known; a request is due or was sent and nothing came yet
-    Receiving = 2, // datagrams are arriving; done after a quiet period
+    Receiving = 2, // datagrams are arriving; done after a quiet period or at the ceiling
     Failed = 3,    // the lookup failed; reported at the next tick
     Done = 4,      // reported; no longer pending
 };
@@ -33,10 +33,13 @@ struct SMasterQuery
     EMasterState state = EMasterState::Resolving;
     Query::SServerAddress address; // zero until resolved
     SteadyTime deadline;
+    SteadyTime ceiling; // the end of the receiving phase, however long the master keeps sending
     std::int32_t sends = 0;
     std::uint64_t accepted = 0;
     // A master that only ever sends datagrams nobody can read has not answered.
     bool readable = false;
+    // It was still sending when the ceiling came.
+    bool cutOff = false;
     std::string reason; // empty unless the master failed
 };
 
@@ -69,6 +72,8 @@ public:
     static constexpr std::int32_t RequestsPerMaster = 2;
     static constexpr std::chrono::nanoseconds QuietPeriod = std::chrono::milliseconds(1500);
     static constexpr std::uint64_t AddressesPerMaster = 4096;
+    // A real master sends its whole list within a second or two; this bounds one that never stops.
+    static constexpr std::chrono::nanoseconds ReceivingCeiling = std::chrono::seconds(10);
 
     // Replaces every query of the game with one per master, in catalogue order.
     void Start(Query::EGame game, std::uint32_t generation, std::span<const Query::SMasterServer> masters,
@@ -80,7 +85,8 @@ public:
 
     void Tick(SteadyTime now, std::vector<SMasterSend>& sends, std::vector<SMasterFinished>& finished);
 
-    // Renews every asking or receiving query of this address; the game of the last one, if any.
+    // Every asking or receiving query of this address starts or goes on receiving; its quiet period is
+    // renewed, but never past its ceiling nor once it has taken its cap. The game of the last one, if any.
     std::optional<Query::EGame> MatchDatagram(const Query::SServerAddress& sender, SteadyTime now);
 
     // How many of the listed addresses the first matching query may still take (the per-master cap).

@@ -8,11 +8,32 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
+#include <string>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace Qvl::Net
 {
+namespace
+{
+
+// Empty when the socket got a receive buffer of at least CUdpSocket::ReceiveBufferBytes; else why not.
+std::string EnlargeReceiveBuffer(int descriptor)
+{
+    const int requested = CUdpSocket::ReceiveBufferBytes;
+    if (setsockopt(descriptor, SOL_SOCKET, SO_RCVBUF, &requested, sizeof(requested)) != 0)
+        return ErrnoText(errno);
+    // Linux cuts the size down to its limit without an error; only reading it back tells.
+    int obtained = 0;
+    socklen_t length = sizeof(obtained);
+    if (getsockopt(descriptor, SOL_SOCKET, SO_RCVBUF, &obtained, &length) != 0)
+        return ErrnoText(errno);
+    if (obtained < CUdpSocket::ReceiveBufferBytes)
+        return fmt::format("the system granted only {} bytes", obtained);
+    return {};
+}
+
+} // namespace
 
 bool CUdpSocket::Open()
 {
@@ -25,14 +46,11 @@ bool CUdpSocket::Open()
                    fmt::format("Cannot create the UDP socket: {}", ErrnoText(error)));
         return false;
     }
-    const int size = ReceiveBufferBytes;
-    if (setsockopt(m_descriptor, SOL_SOCKET, SO_RCVBUF, &size, sizeof(size)) != 0)
-    {
-        const int error = errno;
-        LogNetLine(Prx::Logging::ELogLevel::Warning,
-                   fmt::format("Cannot enlarge the receive buffer, replies may be dropped under load: {}",
-                               ErrnoText(error)));
-    }
+    const std::string reason = EnlargeReceiveBuffer(m_descriptor);
+    if (!reason.empty())
+        LogNetLine(
+            Prx::Logging::ELogLevel::Warning,
+            fmt::format("Cannot enlarge the receive buffer, replies may be dropped under load: {}", reason));
     return true;
 }
 

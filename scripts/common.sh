@@ -7,12 +7,13 @@ readonly ROOT
 HOME=${HOME:-$(getent passwd "$(id -u)" | cut -d : -f 6)}
 export HOME
 
-# Configures a build folder once; later builds let Ninja re-run CMake when a CMakeLists.txt changes.
+# Configures a build folder once; later builds let Ninja re-run CMake when a CMakeLists.txt changes. Given
+# options, it configures every time, so that a folder first made without them takes them.
 # configure <folder> [cmake options...]
 configure() {
     local dir=$1
     shift
-    if [[ ! -f $dir/build.ninja ]]; then
+    if [[ ! -f $dir/build.ninja ]] || (($#)); then
         cmake -S "$ROOT" -B "$dir" -G Ninja "$@"
     fi
 }

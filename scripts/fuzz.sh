@@ -41,7 +41,7 @@ echo "== configuring and building the fuzz targets in $build"
 # Optimised, with line tables for the sanitizers' stacks and with assertions left on.
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only" \
-    -DQUORVEL_FUZZ=ON -DQUORVEL_SANITIZE=address \
+    -DQUORVEL_FUZZ=ON -DQUORVEL_SANITIZE=address -DQUORVEL_WERROR=ON \
     -DQUORVEL_BUILD_TESTS=OFF -DQUORVEL_BUILD_BENCH=OFF -DQUORVEL_BUILD_UI=OFF >/dev/null
 cmake --build "$build" --target quorvel_fuzzers
 

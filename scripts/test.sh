@@ -7,6 +7,8 @@
 #         60 by default)
 # scripts/test.sh runs them all in this order and stops at the first failure; scripts/test.sh asan tsan
 # runs only the steps named. Each step is one function step_<name> below, listed in STEPS.
+# Compiler warnings are errors in every build here (QUORVEL_WERROR); the unit step is an optimised Release
+# build, so that warnings only the optimiser finds are seen too.
 set -euo pipefail
 # shellcheck source=scripts/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -27,14 +29,14 @@ with_display() {
 }
 
 step_unit() {
-    configure "$ROOT/build"
+    configure "$ROOT/build" -DCMAKE_BUILD_TYPE=Release -DQUORVEL_WERROR=ON
     cmake --build "$ROOT/build"
     with_display ctest --test-dir "$ROOT/build" --output-on-failure --parallel "$JOBS"
 }
 
 # sanitizer_build <folder> <address|thread>: builds only the test binary (and the program it starts).
 sanitizer_build() {
-    configure "$1" -DQUORVEL_SANITIZE="$2" -DQUORVEL_BUILD_BENCH=OFF
+    configure "$1" -DQUORVEL_SANITIZE="$2" -DQUORVEL_BUILD_BENCH=OFF -DQUORVEL_WERROR=ON
     cmake --build "$1" --target quorvel_tests
 }
 

@@ -15,7 +15,8 @@ SFileDialogSlot Slot;
 void Publish(EFileDialogState state, std::string_view text)
 {
     const std::size_t length = std::min(text.size(), FileDialogTextSize);
-    std::memcpy(Slot.text, text.data(), length);
+    if (length > 0)
+        std::memcpy(Slot.text, text.data(), length);
     Slot.length = length;
     Slot.state.store(state, std::memory_order_release);
 }

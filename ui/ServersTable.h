@@ -2,6 +2,7 @@
 
 #include "browser/BrowserModel.h"
 #include "ui/FrameActions.h"
+#include "ui/Theme.h"
 
 #include <cstdint>
 
@@ -12,5 +13,8 @@ namespace Qvl::Ui
 // `scrollRequest` asks the table to bring the selected row into view; both belong to the main window.
 void DrawServerTable(const Browser::CBrowser& browser, std::uint64_t& selected, bool& scrollRequest,
                      SFrameActions& actions);
+
+// The colour of a ping in the table: good below 80 ms, medium below 150 ms, else bad.
+EPaletteColour PingColour(std::uint32_t ping);
 
 } // namespace Qvl::Ui

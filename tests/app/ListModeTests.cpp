@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -45,11 +46,13 @@ struct SListRun
     QvlTest::CTempDirectory home;
     QvlTest::SProcessResult result;
 
-    void Run(const std::string& game)
+    void Run(const std::string& game, const std::string& standardOutput = {})
     {
-        result = QvlTest::RunProcess({QUORVEL_BINARY, "--list", game}, {{"HOME", home.Path().string()},
-                                                                        {"XDG_CONFIG_HOME", std::nullopt},
-                                                                        {"XDG_STATE_HOME", std::nullopt}});
+        result = QvlTest::RunProcess({QUORVEL_BINARY, "--list", game},
+                                     {{"HOME", home.Path().string()},
+                                      {"XDG_CONFIG_HOME", std::nullopt},
+                                      {"XDG_STATE_HOME", std::nullopt}},
+                                     standardOutput);
     }
 
     std::string LogFile() const
@@ -60,6 +63,22 @@ struct SListRun
         return {};
     }
 };
+
+// Where the system caps socket buffers below 1 MiB (the usual default), every engine start warns once.
+std::string WithoutReceiveBufferWarning(const std::string& err)
+{
+    std::string kept;
+    std::size_t start = 0;
+    while (start < err.size())
+    {
+        const std::size_t end = std::min(err.find('\n', start), err.size() - 1) + 1;
+        const std::string line = err.substr(start, end - start);
+        if (line.find("Cannot enlarge the receive buffer") == std::string::npos)
+            kept += line;
+        start = end;
+    }
+    return kept;
+}
 
 void StartFarm(CFakeFarm& farm)
 {
@@ -140,7 +159,28 @@ QVL_NETWORK_TEST(ListMode, Quake2FamilyServersArePrinted)
     EXPECT_EQ(run.result.exitCode, 0) << run.result.err;
     EXPECT_EQ(run.result.out, "198.18.1.2:27910 0/12 team_rival Poisonville\n"
                               "198.18.1.3:27910 1/8 kpdm1 Bagman Heaven\n");
-    EXPECT_EQ(run.result.err, "");
+    EXPECT_EQ(WithoutReceiveBufferWarning(run.result.err), "");
+}
+
+QVL_NETWORK_TEST(ListMode, AListThatCannotBeWrittenFails)
+{
+    const SServerAddress server = FarmAddress(1);
+    CFakeFarm farm;
+    farm.AddServer(Quake3Server(server, "Full", "q3dm7"));
+    farm.AddMaster(FakeMasterOf(EGame::Quake3, 0, {server}));
+    farm.AddMaster(FakeMasterOf(EGame::Quake3, 1, {}));
+    farm.AddMaster(FakeMasterOf(EGame::Quake3, 2, {}));
+    StartFarm(farm);
+
+    SListRun run;
+    run.Run("quake3", "/dev/full");
+
+    const std::string error = "] [ERROR] [Quorvel] Cannot write the Quake III Arena server list to standard "
+                              "output: No space left on "
+                              "device\n";
+    EXPECT_EQ(run.result.exitCode, 1);
+    EXPECT_THAT(run.result.err, HasSubstr(error));
+    EXPECT_THAT(run.LogFile(), HasSubstr(error));
 }
 
 QVL_NETWORK_TEST(ListMode, NoServerAnsweringFailsWithTheGamesName)

@@ -78,6 +78,20 @@ INSTANTIATE_TEST_SUITE_P(
         SCommandCase{{"--list=et"}, 1, "", PreInitError("Unknown option '--list=et' - try --help")},
         SCommandCase{{"--bogus", "--list"}, 1, "", PreInitError("Unknown option '--bogus' - try --help")}));
 
+TEST(Program, OutputThatCannotBeWrittenFails)
+{
+    const std::pair<std::string, std::string> cases[] = {{"--help", "the help text"},
+                                                         {"--version", "the version"}};
+    for (const auto& [option, what] : cases)
+    {
+        QvlTest::CTempDirectory home;
+        const auto result = RunProcess({Binary, option}, {{"HOME", home.Path().string()}}, "/dev/full");
+        EXPECT_EQ(result.exitCode, 1) << option;
+        EXPECT_EQ(result.err,
+                  PreInitError("Cannot write " + what + " to standard output: No space left on device"));
+    }
+}
+
 std::vector<fs::path> LogFiles(const fs::path& directory)
 {
     std::vector<fs::path> files;

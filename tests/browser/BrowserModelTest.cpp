@@ -275,7 +275,10 @@ TEST(BrowserModel, ResultForAGameOutsideTheCatalogueIsIgnored)
     CBrowser& browser = harness.Make();
     browser.RefreshGame();
     harness.engine->Post(Net::SRefreshDone{static_cast<EGame>(200), 1});
-    harness.engine->Post(Answer(static_cast<EGame>(5), A, 1, "nowhere"));
+    // Built by hand: the catalogue has no record to take the keys from.
+    Net::SServerAnswered outside{static_cast<EGame>(5), A, 40, {}, 1};
+    outside.status.info = {{"sv_hostname", "nowhere"}, {"mapname", "map"}, {"sv_maxclients", "16"}};
+    harness.engine->Post(std::move(outside));
     browser.Update();
     EXPECT_TRUE(browser.GameStatus(EGame::Kingpin).refreshing);
     EXPECT_TRUE(browser.Servers().empty());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -279,6 +280,54 @@ TEST(EventLoop, TasksLeftAtStopAreDestroyedWithoutRunning)
     EXPECT_FALSE(probe.ran);
     EXPECT_TRUE(probe.destroyed);
     EXPECT_FALSE(loop.Post([] {}));
+}
+
+// Posts from other threads racing Stop: refused once the stop is requested, and never written to a closed
+// descriptor (descriptors opened right after Stop take the closed ones' numbers and must stay untouched).
+TEST(EventLoop, PostsRacingStopAreRefusedAndNeverTouchTheClosedDescriptors)
+{
+    constexpr int Posters = 4;
+    for (int round = 0; round < 50; ++round)
+    {
+        CEventLoop loop;
+        ASSERT_TRUE(loop.Start("TestLoop"));
+        std::atomic<bool> stopped{false};
+        std::atomic<bool> finish{false};
+        std::atomic<int> acceptedAfterStop{0};
+        std::latch posting(Posters);
+        std::vector<std::thread> posters;
+        for (int p = 0; p < Posters; ++p)
+            posters.emplace_back(
+                [&]
+                {
+                    posting.count_down();
+                    while (!finish.load())
+                    {
+                        const bool afterStop = stopped.load();
+                        if (loop.Post([] {}) && afterStop)
+                            acceptedAfterStop.fetch_add(1);
+                    }
+                });
+        posting.wait();
+        loop.Stop();
+        stopped.store(true);
+        const std::array<int, 2> reused{eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK),
+                                        eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        finish.store(true);
+        for (std::thread& poster : posters)
+            poster.join();
+
+        EXPECT_EQ(acceptedAfterStop.load(), 0) << "round " << round;
+        for (const int fd : reused)
+        {
+            ASSERT_GE(fd, 0);
+            std::uint64_t count = 0;
+            EXPECT_LT(read(fd, &count, sizeof(count)), 0)
+                << "a late post wrote " << count << ", round " << round;
+            close(fd);
+        }
+    }
 }
 
 TEST(EventLoop, StopIsHarmlessWhenNeverStartedOrRepeated)

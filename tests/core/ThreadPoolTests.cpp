@@ -137,6 +137,36 @@ TEST(JobScheduler, CountsPendingAndRunningJobs)
     EXPECT_EQ(GetWorkerCount(), 0u);
 }
 
+class CCountedJob final : public IJob
+{
+public:
+    explicit CCountedJob(std::atomic<int>& destroyed) : m_destroyed(destroyed) {}
+    ~CCountedJob() override { m_destroyed.fetch_add(1); }
+    void Execute() override {}
+
+private:
+    std::atomic<int>& m_destroyed;
+};
+
+// WaitAll's return lets the owner destroy the scheduler at once: no worker may still notify it or hold a
+// finished job (ThreadSanitizer sees the first).
+TEST(JobScheduler, SchedulerMayBeDestroyedAsSoonAsWaitAllReturns)
+{
+    ASSERT_TRUE(Initialize(4));
+    constexpr int Jobs = 8;
+    for (int round = 0; round < 500; ++round)
+    {
+        auto scheduler = std::make_unique<CJobScheduler>();
+        std::atomic<int> destroyed{0};
+        for (int job = 0; job < Jobs; ++job)
+            scheduler->SubmitJob(std::make_unique<CCountedJob>(destroyed), EJobPriority::Normal);
+        scheduler->WaitAll();
+        ASSERT_EQ(destroyed.load(), Jobs) << "round " << round;
+        scheduler.reset();
+    }
+    Terminate();
+}
+
 TEST(JobScheduler, JobSubmittedWithoutAPoolIsDroppedUncounted)
 {
     Terminate();

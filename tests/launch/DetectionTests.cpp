@@ -21,7 +21,6 @@ using QvlTest::CaptureLog;
 using QvlTest::CLogCapture;
 using QvlTest::CountOf;
 using QvlTest::CTempDirectory;
-using QvlTest::RunsAsRoot;
 using QvlTest::WriteFile;
 using QvlTest::WriteProgram;
 using testing::HasSubstr;
@@ -66,6 +65,19 @@ protected:
     }
 
     std::vector<SLauncher> DetectKingpin() const { return DetectLaunchers(EGame::Kingpin, environment); }
+
+    // Detection where permissions bind: "launchers: {count}" and what it logged.
+    std::string DetectKingpinUnprivileged() const
+    {
+        return QvlTest::RunAsNobody(temp.Path(),
+                                    [this]
+                                    {
+                                        std::size_t found = 0;
+                                        const std::string text =
+                                            CaptureLog([&] { found = DetectKingpin().size(); });
+                                        return "launchers: " + std::to_string(found) + "\n" + text;
+                                    });
+    }
 
     static std::string Skipped(const fs::path& file, const std::string& reason)
     {
@@ -358,33 +370,25 @@ TEST_F(Detection, WolfensteinHasItsOwnEntryAndFolder)
 
 TEST_F(Detection, UnsearchableDataHomeIsReportedAndTheSearchGoesOn)
 {
-    if (RunsAsRoot())
-        GTEST_SKIP() << "permissions do not bind root";
     WriteProgram(bin / "kingpin");
     WriteEntry(SystemEntry(), "Type=Application\nExec=kingpin\n");
     fs::permissions(dataHome / "applications", fs::perms(0600));
-    CLogCapture log;
-    const auto launchers = DetectKingpin();
-    const std::string text = log.Text();
+    const std::string text = DetectKingpinUnprivileged();
     fs::permissions(dataHome / "applications", fs::perms(0700));
-    EXPECT_EQ(launchers.size(), 1u);
+    EXPECT_THAT(text, HasSubstr("launchers: 1\n"));
     EXPECT_THAT(text,
                 HasSubstr("Cannot look for the launcher '" + UserEntry().native() + "': Permission denied"));
 }
 
 TEST_F(Detection, UnreadableEntryAndFolderAreReported)
 {
-    if (RunsAsRoot())
-        GTEST_SKIP() << "permissions do not bind root";
     WriteEntry(UserEntry(), "Type=Application\nExec=kingpin\n");
     fs::permissions(UserEntry(), fs::perms(0200));
     fs::create_directories(gameFolder);
     fs::permissions(gameFolder.parent_path(), fs::perms(0));
-    CLogCapture log;
-    const auto launchers = DetectKingpin();
-    const std::string text = log.Text();
+    const std::string text = DetectKingpinUnprivileged();
     fs::permissions(gameFolder.parent_path(), fs::perms(0700));
-    EXPECT_TRUE(launchers.empty());
+    EXPECT_THAT(text, HasSubstr("launchers: 0\n"));
     EXPECT_THAT(text, HasSubstr(Skipped(UserEntry(), "it cannot be opened: Permission denied")));
     EXPECT_THAT(text, HasSubstr("Cannot look into '" + gameFolder.native() + "' for " +
                                 std::string(KingpinName) + ": Permission denied"));

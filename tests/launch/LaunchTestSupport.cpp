@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 namespace QvlTest
 {
 
@@ -45,11 +43,6 @@ void WriteProgram(const std::filesystem::path& path, std::filesystem::perms mode
     std::filesystem::create_directories(path.parent_path());
     WriteFile(path, "#!/bin/sh\nexit 0\n");
     std::filesystem::permissions(path, mode);
-}
-
-bool RunsAsRoot()
-{
-    return geteuid() == 0;
 }
 
 } // namespace QvlTest

@@ -40,6 +40,4 @@ std::size_t CountOf(std::string_view text, std::string_view part);
 void WriteProgram(const std::filesystem::path& path,
                   std::filesystem::perms mode = std::filesystem::perms(0755));
 
-bool RunsAsRoot();
-
 } // namespace QvlTest

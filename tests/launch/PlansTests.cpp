@@ -29,14 +29,24 @@ using testing::HasSubstr;
 
 TEST(LaunchErrorText, WordsEveryErrorAndUnknownPastTheTable)
 {
-    EXPECT_EQ(LaunchErrorText(ELaunchError::NoWayToStart), "no way to start the game was found");
-    EXPECT_EQ(LaunchErrorText(ELaunchError::SpawnFailed), "the game could not be started");
-    EXPECT_EQ(
-        LaunchErrorText(ELaunchError::PasswordRejected),
-        R"(the games cannot receive this password on their command line: it must be up to 63 printable )"
-        R"(ASCII characters without spaces, " $ ; + \ // or /*)");
-    EXPECT_EQ(LaunchErrorText(static_cast<ELaunchError>(8)), "unknown error");
-    EXPECT_EQ(LaunchErrorText(static_cast<ELaunchError>(255)), "unknown error");
+    const std::pair<ELaunchError, std::string_view> cases[] = {
+        {ELaunchError::NoWayToStart, "no way to start the game was found"},
+        {ELaunchError::LauncherGone, "the chosen launcher is no longer there"},
+        {ELaunchError::CommandEmpty, "the command is empty"},
+        {ELaunchError::CommandUnsplittable,
+         R"(the command cannot be split: close every quote, put any argument holding a space or one of )"
+         R"(' ~ $ ` ; | & < > ( ) * ? # in double quotes, and inside them write \\ for a backslash)"},
+        {ELaunchError::FolderNotGame, "the folder does not hold the game's files"},
+        {ELaunchError::NoFolderLayout, "Quorvel does not know how this game starts from a folder"},
+        {ELaunchError::PasswordRejected,
+         R"(the games cannot receive this password on their command line: it must be up to 63 printable )"
+         R"(ASCII characters without spaces, " $ ; + \ // or /*)"},
+        {ELaunchError::SpawnFailed, "the game could not be started"},
+        {static_cast<ELaunchError>(8), "unknown error"},
+        {static_cast<ELaunchError>(255), "unknown error"},
+    };
+    for (const auto& [error, text] : cases)
+        EXPECT_EQ(LaunchErrorText(error), text) << static_cast<int>(error);
 }
 
 TEST(LaunchErrorText, UnsplittableCommandAdviceIsWhatTheSplitterAccepts)

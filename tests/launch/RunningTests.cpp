@@ -2,13 +2,16 @@
 #include "launch/Running.h"
 #include "support/TestSupport.h"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <fcntl.h>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
@@ -389,6 +392,56 @@ TEST_F(RealStart, LogThatIsASymbolicLinkIsNotFollowed)
     EXPECT_THAT(text, Not(HasSubstr("its output is in")));
 }
 
+TEST_F(RealStart, LogThatIsANamedPipeIsNotUsed)
+{
+    ASSERT_EQ(::mkfifo(GameLog("quake3").c_str(), 0600), 0);
+    struct SCase
+    {
+        bool withReader;
+        std::string reason;
+    };
+    // Without a reader, a blocking open would wait for one for ever; with one, the output would go to it.
+    const SCase cases[] = {{false, "No such device or address"}, {true, "Invalid argument"}};
+    for (const SCase& item : cases)
+    {
+        const int reader = item.withReader ? ::open(GameLog("quake3").c_str(), O_RDONLY | O_NONBLOCK) : -1;
+        // Should the open block, a late reader releases it so that the test fails instead of hanging.
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool done = false;
+        std::thread rescuer(
+            [&]
+            {
+                std::unique_lock lock(mutex);
+                if (!changed.wait_for(lock, std::chrono::seconds(5), [&] { return done; }))
+                    ::close(::open(GameLog("quake3").c_str(), O_RDONLY | O_NONBLOCK));
+            });
+        CLogCapture log;
+        const auto result = launcher.Join(GetGame(EGame::Quake3), ProbeLauncher(Probe("exit:3")), Target());
+        {
+            const std::lock_guard lock(mutex);
+            done = true;
+        }
+        changed.notify_one();
+        rescuer.join();
+        const std::string logPath = launcher.Running().empty() ? "?" : launcher.Running().front().logPath;
+        const bool ended = WaitForGames();
+        const std::string text = log.Text();
+        char byte = 0;
+        const bool outputInPipe = reader >= 0 && ::read(reader, &byte, 1) > 0;
+        if (reader >= 0)
+            ::close(reader);
+
+        ASSERT_TRUE(result.HasValue()) << item.reason;
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(logPath, "") << item.reason;
+        EXPECT_FALSE(outputInPipe);
+        EXPECT_THAT(text, HasSubstr("Cannot open the game log '" + GameLog("quake3") +
+                                    "', so the game's output is discarded: " + item.reason));
+        EXPECT_THAT(text, HasSubstr("Quake III Arena exited with status 3"));
+    }
+}
+
 TEST_F(RealStart, BareNameIsSearchedInThePathAndRelativePathsInTheWorkingDirectory)
 {
     fs::create_directories(temp / "bin");
@@ -439,16 +492,28 @@ TEST_F(RealStart, MissingProgramFailsWithTheSystemsReason)
 
 TEST_F(RealStart, UnwritableLogDirectoryDiscardsTheOutput)
 {
-    if (QvlTest::RunsAsRoot())
-        GTEST_SKIP() << "permissions do not bind root";
     fs::permissions(logs, fs::perms(0500));
-    CLogCapture log;
-    const auto result = launcher.Join(GetGame(EGame::Quake3), ProbeLauncher(Probe("exit:0")), Target());
-    const bool ended = WaitForGames();
-    const std::string text = log.Text();
+    const std::string text =
+        QvlTest::RunAsNobody(temp.Path(),
+                             [this]
+                             {
+                                 // A game the unprivileged user can start wherever the build folder is.
+                                 bool started = false;
+                                 bool ended = false;
+                                 const std::string log = QvlTest::CaptureLog(
+                                     [&]
+                                     {
+                                         started =
+                                             launcher
+                                                 .Join(GetGame(EGame::Quake3),
+                                                       ProbeLauncher({"/bin/sh", "-c", "exit 0"}), Target())
+                                                 .HasValue();
+                                         ended = WaitForGames();
+                                     });
+                                 return fmt::format("started: {}, ended: {}\n{}", started, ended, log);
+                             });
     fs::permissions(logs, fs::perms(0700));
-    ASSERT_TRUE(result.HasValue());
-    ASSERT_TRUE(ended);
+    EXPECT_THAT(text, HasSubstr("started: true, ended: true\n"));
     EXPECT_THAT(text, HasSubstr("Cannot open the game log '" + GameLog("quake3") +
                                 "', so the game's output is discarded: Permission denied"));
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,22 @@ struct SDriver
         sends.clear();
         finished.clear();
         scheduler.Tick(now, sends, finished);
+    }
+
+    // One master, resolved and asked at Start.
+    void AskOneMaster()
+    {
+        scheduler.Start(EGame::Et, 1, OneMaster, Start);
+        scheduler.OnResolved(EGame::Et, 1, 0, Resolved, Start);
+        Tick(Start);
+    }
+
+    // A readable datagram from that master.
+    std::optional<EGame> Receive(SteadyTime now)
+    {
+        const std::optional<EGame> game = scheduler.MatchDatagram(MasterOne, now);
+        scheduler.NoteReadable(MasterOne);
+        return game;
     }
 };
 
@@ -108,15 +125,12 @@ TEST(MasterScheduler, LookupFailureOrTimeoutEndsTheMasterWithItsReason)
 TEST(MasterScheduler, AnsweringMasterIsDoneOneAndAHalfSecondsAfterItsLastDatagram)
 {
     SDriver driver;
-    driver.scheduler.Start(EGame::Et, 1, OneMaster, Start);
-    driver.scheduler.OnResolved(EGame::Et, 1, 0, Resolved, Start);
-    driver.Tick(Start);
+    driver.AskOneMaster();
 
     EXPECT_FALSE(driver.scheduler.MatchDatagram(SServerAddress{MasterOne.ip, 27951}, Start + 50ms));
     for (const auto at : {100ms, 1100ms, 2100ms})
     {
-        ASSERT_EQ(driver.scheduler.MatchDatagram(MasterOne, Start + at), EGame::Et);
-        driver.scheduler.NoteReadable(MasterOne);
+        ASSERT_EQ(driver.Receive(Start + at), EGame::Et);
     }
     driver.Tick(Start + 3599ms);
     EXPECT_TRUE(driver.finished.empty());
@@ -126,12 +140,68 @@ TEST(MasterScheduler, AnsweringMasterIsDoneOneAndAHalfSecondsAfterItsLastDatagra
     EXPECT_EQ(driver.finished[0].reason, "") << "it answered";
 }
 
+// However long a master keeps sending, its receiving phase ends 10 s after its first datagram; one still
+// sending then is reported.
+TEST(MasterScheduler, ReceivingEndsAtTheCeilingTenSecondsAfterTheFirstDatagram)
+{
+    struct SCase
+    {
+        const char* name;
+        std::chrono::nanoseconds lastDatagram; // one datagram every 500 ms from 100 ms on, up to this one
+        std::chrono::nanoseconds end;
+        std::string reason;
+    };
+    const std::array<SCase, 3> cases{{
+        {"never stops", 9600ms, 10100ms, "kept sending for more than 10 s and was cut off"},
+        {"quiet period ends at the ceiling", 8600ms, 10100ms, ""},
+        {"stops in time", 7100ms, 8600ms, ""},
+    }};
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SDriver driver;
+        driver.AskOneMaster();
+        for (auto at = std::chrono::nanoseconds(100ms); at <= c.lastDatagram; at += 500ms)
+        {
+            driver.Tick(Start + at);
+            ASSERT_TRUE(driver.finished.empty()) << at.count();
+            ASSERT_EQ(driver.Receive(Start + at), EGame::Et);
+        }
+        EXPECT_EQ(driver.scheduler.NextDeadline(), Start + c.end);
+        driver.Tick(Start + c.end - 1ns);
+        EXPECT_TRUE(driver.finished.empty());
+        driver.Tick(Start + c.end);
+        ASSERT_EQ(driver.finished.size(), 1u);
+        EXPECT_EQ(driver.finished[0].reason, c.reason);
+        EXPECT_FALSE(driver.scheduler.MatchDatagram(MasterOne, Start + c.end)) << "a finished master is deaf";
+        EXPECT_FALSE(driver.scheduler.HasPending(EGame::Et));
+    }
+}
+
+TEST(MasterScheduler, DatagramsAfterTheCapDoNotKeepTheMasterOpen)
+{
+    SDriver driver;
+    driver.AskOneMaster();
+    ASSERT_EQ(driver.Receive(Start + 100ms), EGame::Et);
+    ASSERT_EQ(driver.scheduler.Accept(MasterOne, 5000), 4096u);
+
+    for (const auto at : {1000ms, 1500ms})
+    {
+        EXPECT_EQ(driver.scheduler.MatchDatagram(MasterOne, Start + at), EGame::Et)
+            << "still read and counted";
+        EXPECT_EQ(driver.scheduler.Accept(MasterOne, 100), 0u);
+    }
+    driver.Tick(Start + 1600ms - 1ns);
+    EXPECT_TRUE(driver.finished.empty());
+    driver.Tick(Start + 1600ms);
+    ASSERT_EQ(driver.finished.size(), 1u);
+    EXPECT_EQ(driver.finished[0].reason, "") << "it answered";
+}
+
 TEST(MasterScheduler, MasterThatSentOnlyUnreadableDatagramsHasNotAnswered)
 {
     SDriver driver;
-    driver.scheduler.Start(EGame::Et, 1, OneMaster, Start);
-    driver.scheduler.OnResolved(EGame::Et, 1, 0, Resolved, Start);
-    driver.Tick(Start);
+    driver.AskOneMaster();
     ASSERT_EQ(driver.scheduler.MatchDatagram(MasterOne, Start + 100ms), EGame::Et);
 
     driver.Tick(Start + 1600ms);

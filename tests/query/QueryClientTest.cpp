@@ -90,10 +90,11 @@ TEST(QueryClient, RefreshServerAloneListsAsksAndEndsWithoutMasters)
 TEST(QueryClient, SilentServerIsAskedAgainAfterOneSecondThenReportedSilent)
 {
     QvlTest::CLoggerSession logger({}, {}, Prx::Logging::ELogOutput::Sinks);
-    QvlTest::CCapturedLog log(LogNet);
     SEngineFixture engine;
     const std::size_t server = engine.farm.AddServer(LoopbackServer(EFakeReply::Silent));
     engine.Start();
+    // From here on: the start may warn that the system keeps the receive buffer small.
+    QvlTest::CCapturedLog log(LogNet);
     const SServerAddress address = engine.farm.ServerAddress(server);
 
     engine.client.RefreshServer(EGame::Quake3, address);
@@ -134,10 +135,11 @@ TEST(QueryClient, ServerThatAnswersOnlyTheRetryCountsItsPingFromTheRetry)
 TEST(QueryClient, UnreadableReplyIsSilentAndNotAskedAgain)
 {
     QvlTest::CLoggerSession logger({}, {}, Prx::Logging::ELogOutput::Sinks);
-    QvlTest::CCapturedLog log(LogNet);
     SEngineFixture engine;
     const std::size_t server = engine.farm.AddServer(LoopbackServer(EFakeReply::Garbage));
     engine.Start();
+    // From here on: the start may warn that the system keeps the receive buffer small.
+    QvlTest::CCapturedLog log(LogNet);
     const SServerAddress address = engine.farm.ServerAddress(server);
 
     engine.client.RefreshServer(EGame::Quake3, address);

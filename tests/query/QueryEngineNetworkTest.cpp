@@ -8,6 +8,7 @@
 #include "support/NetworkTest.h"
 #include "tests/query/QueryEngineTestSupport.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -61,7 +62,6 @@ std::vector<SServerAddress> FarmRange(std::uint32_t first, std::uint32_t end)
 QVL_NETWORK_TEST(QueryEngine, FullRefreshListsEveryPublicServerOnceAndAsksEachOnce)
 {
     QvlTest::CLoggerSession logger({}, {}, Prx::Logging::ELogOutput::Sinks);
-    QvlTest::CCapturedLog log(LogNet);
     SEngineFixture engine;
     for (std::uint32_t n = 0; n < 21; ++n)
         engine.farm.AddServer(FarmServer(n));
@@ -74,6 +74,8 @@ QVL_NETWORK_TEST(QueryEngine, FullRefreshListsEveryPublicServerOnceAndAsksEachOn
     third.perDatagram = 2;
     engine.farm.AddMaster(third);
     engine.Start();
+    // From here on: the start may warn that the system keeps the receive buffer small.
+    QvlTest::CCapturedLog log(LogNet);
 
     const std::vector<SServerAddress> favourites{FarmAddress(20), FarmAddress(0)};
     const std::uint32_t generation = engine.client.Refresh(EGame::Quake3, favourites);
@@ -118,7 +120,7 @@ QVL_NETWORK_TEST(QueryEngine, SilentUnresolvableAndUnreadableMastersAllFail)
     QvlTest::CCapturedLog log(LogNet);
     const auto& masters = GetGame(EGame::Quake3).masters;
     std::string error;
-    ASSERT_TRUE(QvlTest::MapMasterHosts({std::string(masters[1].host)}, error)) << error;
+    ASSERT_TRUE(QvlTest::MapMasterHosts({{std::string(masters[1].host), std::nullopt}}, error)) << error;
     SEngineFixture engine;
     engine.farm.AddMaster(FakeMasterOf(EGame::Quake3, 0, {}, EFakeReply::Silent));
     engine.farm.AddMaster(FakeMasterOf(EGame::Quake3, 2, FarmRange(0, 3), EFakeReply::Garbage));
@@ -157,6 +159,42 @@ QVL_NETWORK_TEST(QueryEngine, SilentUnresolvableAndUnreadableMastersAllFail)
                             }));
 }
 
+// Sends the system refuses: each request to the master is logged, each status request only counted.
+QVL_NETWORK_TEST(QueryEngine, RefusedSendsAreReportedAndTheRefreshEndsByTimeOut)
+{
+    QvlTest::CLoggerSession logger({}, {}, Prx::Logging::ELogOutput::Sinks);
+    const std::string master(GetGame(EGame::Kingpin).masters[0].host);
+    std::string error;
+    ASSERT_TRUE(QvlTest::MapMasterHosts({{master, QvlTest::RefusedIp}}, error)) << error;
+    SEngineFixture engine;
+    engine.Start();
+    QvlTest::CCapturedLog log(LogNet);
+
+    const SServerAddress refused{QvlTest::RefusedIp, 27910};
+    const std::uint32_t generation = engine.client.Refresh(EGame::Kingpin, std::vector{refused});
+    ASSERT_TRUE(engine.collector.WaitForDone(engine.client, EGame::Kingpin, generation));
+
+    const auto& results = engine.collector.results;
+    const auto failed = ResultsOf<SMasterFailed>(results);
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].reason, "did not answer");
+    const auto silent = ResultsOf<SServerSilent>(results);
+    ASSERT_EQ(silent.size(), 1u);
+    EXPECT_EQ(silent[0].address, refused);
+    EXPECT_FALSE(silent[0].unreadable);
+
+    EXPECT_THAT(
+        log.Take(),
+        testing::ElementsAre(
+            "WARNING Kingpin: Life of Crime: cannot ask master 198.19.255.255:27900: Permission denied",
+            "WARNING Kingpin: Life of Crime: cannot ask master 198.19.255.255:27900: Permission denied",
+            "WARNING Kingpin: Life of Crime: master " + master + " did not answer",
+            testing::StartsWith("INFO Kingpin: Life of Crime: 0 of 1 servers answered in "),
+            "WARNING Kingpin: Life of Crime: 1 servers did not answer, first 198.19.255.255:27910",
+            "WARNING Kingpin: Life of Crime: 2 status requests could not be sent, first to "
+            "198.19.255.255:27910: Permission denied"));
+}
+
 QVL_NETWORK_TEST(QueryEngine, MasterListingMoreThan4096AddressesIsCut)
 {
     SEngineFixture engine;
@@ -177,6 +215,41 @@ QVL_NETWORK_TEST(QueryEngine, MasterListingMoreThan4096AddressesIsCut)
 
     engine.client.Cancel(EGame::Et);
     ASSERT_TRUE(engine.collector.WaitForDone(engine.client, EGame::Et, generation));
+}
+
+QVL_NETWORK_TEST(QueryEngine, MasterRepeatingItsListForeverIsCutOffAndItsServersAreStillAsked)
+{
+    QvlTest::CLoggerSession logger({}, {}, Prx::Logging::ELogOutput::Sinks);
+    QvlTest::CCapturedLog log(LogNet);
+    SEngineFixture engine;
+    for (std::uint32_t n = 0; n < 3; ++n)
+        engine.farm.AddServer(FarmServer(n));
+    // The whole list, end mark included, again every second: always inside the quiet period.
+    SFakeMaster endless = FakeMasterOf(EGame::Rtcw, 0, FarmRange(0, 3));
+    endless.repeat = 1000ms;
+    engine.farm.AddMaster(endless);
+    engine.Start();
+
+    const std::uint32_t generation = engine.client.Refresh(EGame::Rtcw, {});
+    ASSERT_TRUE(engine.collector.WaitForDone(engine.client, EGame::Rtcw, generation))
+        << "the refresh never ended";
+
+    const auto& results = engine.collector.results;
+    const auto failed = ResultsOf<SMasterFailed>(results);
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].reason, "kept sending for more than 10 s and was cut off");
+    EXPECT_EQ(ListedAddresses(results), FarmRange(0, 3));
+    EXPECT_EQ(ResultsOf<SServerAnswered>(results).size(), 3u);
+    for (std::size_t n = 0; n < 3; ++n)
+        EXPECT_EQ(engine.farm.ServerRequests(n).size(), 1u) << n;
+    EXPECT_EQ(engine.farm.MasterRequests(0).size(), 1u);
+
+    const auto lines = log.Take();
+    EXPECT_NE(
+        std::find(lines.begin(), lines.end(),
+                  "WARNING Return to Castle Wolfenstein: master wolfmaster.idsoftware.com kept sending for "
+                  "more than 10 s and was cut off"),
+        lines.end());
 }
 
 QVL_NETWORK_TEST(QueryEngine, SecondRefreshOfAGameSupersedesTheFirst)

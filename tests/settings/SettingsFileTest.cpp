@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -112,6 +113,30 @@ TEST_F(SettingsFile, DirectoryInPlaceOfTheFileIsLeftAlone)
     m_file.Save(Changed());
     EXPECT_TRUE(fs::is_directory(Config()));
     EXPECT_EQ(Names(m_directory.Path()), std::vector<std::string>{"config.json"});
+}
+
+TEST_F(SettingsFile, FileThatCannotBeReadIsReportedAsAWarning)
+{
+    struct SCase
+    {
+        std::function<void()> make;
+        std::string reason;
+    };
+    const SCase cases[] = {
+        {[this] { QvlTest::WriteFile(Config(), std::string(1048577, ' ')); }, "File too large"},
+        {[this] { fs::create_directory(Config()); }, "Is a directory"},
+        {[this] { ASSERT_EQ(mkfifo(Config().c_str(), 0600), 0); }, "Invalid argument"},
+    };
+    for (const SCase& item : cases)
+    {
+        fs::remove_all(Config());
+        item.make();
+        testing::internal::CaptureStdout();
+        Load();
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(log, "\x1b[33m[Pre-init] [WARNING] Cannot read the settings file '" + Config().string() +
+                           "', so it is left alone and defaults are used: " + item.reason + "\x1b[0m\n");
+    }
 }
 
 TEST_F(SettingsFile, BrokenFileIsMovedAsideAndReplacedAtTheFirstSave)
@@ -235,13 +260,19 @@ TEST_F(SettingsFile, FailedReplaceLeavesNoTemporaryAndIsRetried)
 
 TEST_F(SettingsFile, UnwritableDirectoryLeavesNoTemporary)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes into a read-only directory";
     Load();
     fs::permissions(m_directory.Path(), fs::perms(0555));
-    m_file.Save(Changed());
+    const std::string log = QvlTest::RunAsNobody(m_directory.Path(),
+                                                 [this]
+                                                 {
+                                                     testing::internal::CaptureStderr();
+                                                     m_file.Save(Changed());
+                                                     return testing::internal::GetCapturedStderr();
+                                                 });
     fs::permissions(m_directory.Path(), fs::perms(0755));
     EXPECT_TRUE(Names(m_directory.Path()).empty());
+    EXPECT_EQ(log, "\x1b[31m[Pre-init] [ERROR] Cannot save the settings to '" + Config().string() +
+                       "': cannot create a temporary file beside it: Permission denied\x1b[0m\n");
 }
 
 TEST_F(SettingsFile, NoDirectoryMeansNothingIsWritten)

@@ -13,10 +13,8 @@ extern char** environ;
 
 namespace QvlTest
 {
-namespace
-{
 
-std::vector<std::string> ChangedEnvironment(const EnvironmentChanges& changes)
+std::vector<std::string> EnvironmentWith(const EnvironmentChanges& changes)
 {
     std::vector<std::string> result;
     for (char** entry = environ; *entry != nullptr; ++entry)
@@ -41,9 +39,8 @@ std::vector<char*> Pointers(std::vector<std::string>& texts)
     return pointers;
 }
 
-} // namespace
-
-SProcessResult RunProcess(const std::vector<std::string>& argv, const EnvironmentChanges& environment)
+SProcessResult RunProcess(const std::vector<std::string>& argv, const EnvironmentChanges& environment,
+                          const std::string& standardOutput)
 {
     int outPipe[2];
     int errPipe[2];
@@ -52,11 +49,15 @@ SProcessResult RunProcess(const std::vector<std::string>& argv, const Environmen
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+    if (standardOutput.empty())
+        posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, standardOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
     posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
 
     std::vector<std::string> arguments = argv;
-    std::vector<std::string> variables = ChangedEnvironment(environment);
+    std::vector<std::string> variables = EnvironmentWith(environment);
     std::vector<char*> argumentPointers = Pointers(arguments);
     std::vector<char*> variablePointers = Pointers(variables);
     pid_t pid = 0;

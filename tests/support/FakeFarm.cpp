@@ -295,6 +295,8 @@ void CFakeFarm::Run()
             for (const std::string& datagram : endpoint.replies)
                 sendto(endpoint.descriptor, datagram.data(), datagram.size(), 0,
                        reinterpret_cast<const sockaddr*>(&target), sizeof(target));
+            if (endpoint.master && endpoint.masterSettings.repeat.count() > 0)
+                pending.push(SPending{due.due + endpoint.masterSettings.repeat, due.endpoint, due.to});
         }
     }
 }

@@ -51,6 +51,7 @@ struct SFakeMaster
     bool endMark = true;           // the Quake III family's "\EOT" after the last record
     EFakeReply reply = EFakeReply::Answer;
     std::chrono::milliseconds delay{0};
+    std::chrono::milliseconds repeat{0}; // when set, the whole reply goes out again this often, without end
 };
 
 class CFakeFarm

@@ -1,5 +1,7 @@
 #include "support/NetworkNamespace.h"
 
+#include "support/FakeFarm.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -208,18 +210,18 @@ bool BindOver(const std::string& target, const std::string& text, std::string& e
     return mounted;
 }
 
-std::string HostsText(const std::vector<std::string>& unmappedHosts)
+std::string HostsText(const std::map<std::string, std::optional<std::uint32_t>>& changedHosts)
 {
     std::string text = "127.0.0.1 localhost\n";
     for (const Qvl::Query::SGameDefinition& game : Qvl::Query::GetGames())
         for (std::size_t i = 0; i < game.masters.size(); ++i)
         {
             const std::string host(game.masters[i].host);
-            if (std::find(unmappedHosts.begin(), unmappedHosts.end(), host) != unmappedHosts.end())
-                continue;
-            const SServerAddress address = MasterAddress(game.game, i);
-            text += fmt::format("{}.{}.{}.{} {}\n", address.ip >> 24, (address.ip >> 16) & 255,
-                                (address.ip >> 8) & 255, address.ip & 255, host);
+            std::optional<std::uint32_t> ip = MasterAddress(game.game, i).ip;
+            if (const auto changed = changedHosts.find(host); changed != changedHosts.end())
+                ip = changed->second;
+            if (ip)
+                text += fmt::format("{} {}\n", IpText(*ip), host);
         }
     return text;
 }
@@ -298,20 +300,33 @@ bool SetUpPrivateNetwork(std::string& error)
     }
     const std::string ip = FindOnPath("ip");
     if (!RunChecked({ip, "link", "set", "lo", "up"}, error) ||
-        !RunChecked({ip, "route", "replace", "local", "198.18.0.0/15", "dev", "lo"}, error))
+        !RunChecked({ip, "route", "replace", "local", "198.18.0.0/15", "dev", "lo"}, error) ||
+        !RunChecked({ip, "route", "replace", "broadcast", IpText(RefusedIp), "dev", "lo", "table", "local"},
+                    error))
         return false;
     return BindOver("/etc/nsswitch.conf", "hosts: files\n", error) &&
            BindOver("/etc/hosts", HostsText({}), error);
 }
 
-bool MapMasterHosts(const std::vector<std::string>& unmappedHosts, std::string& error)
+bool MapMasterHosts(const std::map<std::string, std::optional<std::uint32_t>>& changedHosts,
+                    std::string& error)
 {
     if (!InsidePrivateNamespace())
     {
         error = "not inside a private network namespace";
         return false;
     }
-    return WriteWhole("/etc/hosts", HostsText(unmappedHosts), error);
+    return WriteWhole("/etc/hosts", HostsText(changedHosts), error);
+}
+
+bool AddLocalRange(const std::string& cidr, std::string& error)
+{
+    if (!InsidePrivateNamespace())
+    {
+        error = "not inside a private network namespace; refusing to change this machine's network";
+        return false;
+    }
+    return RunChecked({FindOnPath("ip"), "route", "replace", "local", cidr, "dev", "lo"}, error);
 }
 
 SServerAddress MasterAddress(Qvl::Query::EGame game, std::size_t index)

@@ -21,6 +21,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,11 +54,22 @@ void ExecInPrivateNamespace(const std::vector<std::string>& arguments);
 // This program's own path (/proc/self/exe resolved).
 std::string SelfExecutable();
 
-// Inside the namespace: lo up, 198.18.0.0/15 local, every catalogue master mapped in the hosts file.
+// A broadcast address of the private network: sendto refuses it with EACCES on a socket without
+// SO_BROADCAST, as the engine's is, so sends to it fail without anything being sent.
+inline constexpr std::uint32_t RefusedIp = 0xC613FFFFu; // 198.19.255.255
+
+// Inside the namespace: lo up, 198.18.0.0/15 local, RefusedIp a broadcast address, every catalogue master
+// mapped in the hosts file.
 bool SetUpPrivateNetwork(std::string& error);
 
-// Rewrites the hosts file so that every catalogue master is mapped except the hosts named here.
-bool MapMasterHosts(const std::vector<std::string>& unmappedHosts, std::string& error);
+// Rewrites the hosts file with every catalogue master mapped as usual except the hosts named here: left out
+// (nullopt) or mapped to the given IPv4 address.
+bool MapMasterHosts(const std::map<std::string, std::optional<std::uint32_t>>& changedHosts,
+                    std::string& error);
+
+// Inside the namespace: makes one more range local, so that fake servers can sit on addresses that have a
+// country (the benchmark range has none).
+bool AddLocalRange(const std::string& cidr, std::string& error);
 
 // Where the hosts file puts the game's index-th master (198.18.0.x and the catalogue port).
 Qvl::Query::SServerAddress MasterAddress(Qvl::Query::EGame game, std::size_t index);

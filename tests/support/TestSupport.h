@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -36,6 +37,11 @@ private:
     std::string m_name;
     std::optional<std::string> m_old;
 };
+
+// Runs body in a forked child that permissions bind and returns what body returned: as user and group 65534
+// when the tests run as root (the tree at handedOver is given to that user first), as the current user
+// otherwise. A child that cannot drop its rights or reach handedOver, throws or dies fails the test.
+std::string RunAsNobody(const std::filesystem::path& handedOver, const std::function<std::string()>& body);
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 std::string ReadFile(const std::filesystem::path& path);

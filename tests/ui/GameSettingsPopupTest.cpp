@@ -21,7 +21,6 @@ namespace
 {
 
 using Qvl::Query::EGame;
-using QvlTest::IdUnder;
 
 constexpr const char* FolderButton = QVL_ICON_PLUS " Folder…";
 constexpr const char* CommandButton = QVL_ICON_PLUS " Command";
@@ -98,7 +97,7 @@ protected:
     {
         popup.Open(game);
         imgui.Frames(2, draw);
-        return QvlTest::TopPopupWindow();
+        return QvlTest::TopPopup();
     }
 
     void Press(ImGuiID id)
@@ -162,7 +161,7 @@ TEST_F(GameSettingsPopupTest, APickedProgramBecomesTheWholeCommandQuoted)
     Model().AddInstall(EGame::Quake3, true, "steam -applaunch 38430");
     ImGuiWindow* window = OpenFor(EGame::Quake3);
     ASSERT_NE(window, nullptr);
-    Press(IdUnder(window, 1, "Program…"));
+    Press(QvlTest::ItemIdIn(window, "Program…", {1}));
     ASSERT_EQ(Started.files, 1);
 
     AnswerWith("/opt/my games/quake3");
@@ -181,7 +180,7 @@ TEST_F(GameSettingsPopupTest, AFolderGoesToTheInstallThatAskedAfterThePopupClose
         {
             // A click beside the popup closes it.
             imgui.Click(ImVec2(1200.0f, 700.0f), draw);
-            ASSERT_EQ(QvlTest::TopPopupWindow(), nullptr);
+            ASSERT_EQ(QvlTest::TopPopup(), nullptr);
         },
         [this] { OpenFor(EGame::Quake3); },
     };
@@ -192,7 +191,7 @@ TEST_F(GameSettingsPopupTest, AFolderGoesToTheInstallThatAskedAfterThePopupClose
         Model().AddInstall(EGame::Kingpin, false, "/games/two");
         ImGuiWindow* window = OpenFor(EGame::Kingpin);
         ASSERT_NE(window, nullptr);
-        Press(IdUnder(window, 2, "Change…"));
+        Press(QvlTest::ItemIdIn(window, "Change…", {2}));
         EXPECT_EQ(Started.defaultLocation, "/games/two");
         elsewhere();
 
@@ -238,7 +237,7 @@ TEST_F(GameSettingsPopupTest, AnAnswerForAnInstallRemovedMeanwhileChangesNothing
         Model().AddInstall(EGame::Kingpin, test.command, test.command ? "kingpin" : "/games/two");
         ImGuiWindow* window = OpenFor(EGame::Kingpin);
         ASSERT_NE(window, nullptr);
-        Press(IdUnder(window, 2, test.command ? "Program…" : "Change…"));
+        Press(QvlTest::ItemIdIn(window, test.command ? "Program…" : "Change…", {2}));
         ASSERT_TRUE(Qvl::Ui::IsFileDialogPending());
 
         Model().RemoveInstall(EGame::Kingpin, 2);
@@ -258,12 +257,12 @@ TEST_F(GameSettingsPopupTest, RowsFollowARenameAndARemovalInTheSameFrame)
         Model().AddInstall(EGame::Quake3, true, command);
     ImGuiWindow* window = OpenFor(EGame::Quake3);
     ASSERT_NE(window, nullptr);
-    Press(IdUnder(window, 1, "##name"));
-    ASSERT_EQ(GImGui->ActiveId, IdUnder(window, 1, "##name"));
+    Press(QvlTest::ItemIdIn(window, "##name", {1}));
+    ASSERT_EQ(GImGui->ActiveId, QvlTest::ItemIdIn(window, "##name", {1}));
 
     // In one frame: the first install's name typed, the second install removed.
     imgui.Type("Base");
-    Press(IdUnder(window, 2, "##remove"));
+    Press(QvlTest::ItemIdIn(window, "##remove", {2}));
     const std::vector<Qvl::Config::SInstall> expected = {{1, "Base", true, "a"}, {3, "", true, "c"}};
     EXPECT_EQ(Installs(EGame::Quake3), expected);
     EXPECT_EQ(SavedInstalls(EGame::Quake3), expected);
@@ -311,7 +310,7 @@ TEST_F(GameSettingsPopupTest, AFailedDialogOrAPathThatIsNotUtf8IsOnlyReported)
     {
         ImGuiWindow* window = OpenFor(EGame::Kingpin);
         ASSERT_NE(window, nullptr);
-        Press(IdUnder(window, 1, "Change…"));
+        Press(QvlTest::ItemIdIn(window, "Change…", {1}));
         test.answer();
         imgui.Frame(draw);
         EXPECT_EQ(status, test.status);

@@ -1,9 +1,10 @@
 #pragma once
 
-// Finding what a view drew, from Dear ImGui's state between frames: popups by their window name, items by the
-// id their label gives them, and an item's rectangle through the keyboard navigation, which records the
-// rectangle of the item it stands on.
+// Finding what a dialog drew, from Dear ImGui's state between frames: popups by their window name, and an
+// item's rectangle through the keyboard navigation, which records the rectangle of the item it stands on
+// (also of a disabled item, which the mouse cannot find). ViewHarness.h gives the items' ids.
 #include "ImGuiHarness.h"
+#include "ViewHarness.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -35,22 +36,6 @@ inline ImGuiWindow* OpenPopupWindow(std::string_view name)
             return popup.Window;
     }
     return nullptr;
-}
-
-// The popup opened last; null when none is open.
-inline ImGuiWindow* TopPopupWindow()
-{
-    const ImVector<ImGuiPopupData>& stack = GImGui->OpenPopupStack;
-    return stack.empty() ? nullptr : stack.back().Window;
-}
-
-// The id of an item drawn under PushID(number) in the window.
-inline ImGuiID IdUnder(ImGuiWindow* window, int number, const char* label)
-{
-    window->IDStack.push_back(window->GetID(number));
-    const ImGuiID id = window->GetID(label);
-    window->IDStack.pop_back();
-    return id;
 }
 
 // Presses a button, or puts the cursor into a text field, in the next frame, as the keyboard would.

@@ -1,0 +1,52 @@
+#pragma once
+
+// The real program under Xvfb inside the private network namespace of the query tests, with fake masters
+// and servers, HOME and the XDG folders in a temporary directory.
+#include "settings/SettingsRecord.h"
+#include "support/Desktop.h"
+#include "support/FakeFarm.h"
+#include "support/TestSupport.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace QvlTest
+{
+
+// German addresses (DB-IP places 81.169.128.0/17 in Germany), made local inside the namespace, so that the
+// servers there have a country and a flag.
+inline constexpr std::uint32_t GermanServers = 0x51A9C800u; // 81.169.200.0/24
+
+class CWindowRun
+{
+public:
+    // Starts the farm with the game's first master listing `servers`; the game's other masters are left out
+    // of the hosts file, so that they fail at once instead of timing out.
+    void StartFarm(Qvl::Query::EGame game, std::vector<SFakeServer> servers,
+                   std::chrono::milliseconds masterDelay = std::chrono::milliseconds(0));
+    // Writes the settings as config.json, starts Xvfb and the program, and waits for its window.
+    void Start(const Qvl::Config::SSettings& settings);
+
+    std::string Log() const;
+    std::optional<Qvl::Config::SSettings> SavedSettings() const;
+    // In QUORVEL_TEST_SHOTS when that names a folder (to look at them after the run), else in the home.
+    std::filesystem::path ShotPath(const std::string& name) const;
+
+    CTempDirectory home;
+    CFakeFarm farm;
+    CVirtualDisplay display;
+    CBackgroundProcess program;
+    std::string window; // the X window id
+    SWindowGeometry geometry;
+};
+
+// A server at 81.169.200.<host> that answers as a game of the family.
+SFakeServer GermanServer(std::uint8_t host, Qvl::Query::EProtocolFamily family, const std::string& name,
+                         const std::string& map, int players);
+
+// Somewhere in the screenshot, the German flag's three bands, black over red over gold, one above the other.
+bool ShowsGermanFlag(const SScreenshot& shot);
+
+} // namespace QvlTest
