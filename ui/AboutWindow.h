@@ -20,6 +20,8 @@ public:
     void BuildSystemText();
     void Draw();
 
+    const std::string& SystemText() const { return m_systemText; }
+
 private:
     void DrawAbout();
     void DrawSystem();
@@ -30,6 +32,8 @@ private:
     std::string m_systemText;
     std::string m_label; // the result of the last System action
     std::size_t m_selectedComponent = 0;
+    std::string m_shownLicence; // the selected component's text, reflowed for the pane
+    std::size_t m_shownComponent = static_cast<std::size_t>(-1);
     bool m_labelIsError = false;
     bool m_openRequest = false;
 };

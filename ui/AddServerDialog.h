@@ -17,6 +17,8 @@ public:
     // The address added in this frame, if any.
     std::optional<Query::SServerAddress> Draw(Browser::CBrowser& browser);
 
+    const std::string& Error() const { return m_error; }
+
 private:
     std::string m_address;
     std::string m_error;

@@ -2,20 +2,30 @@
 
 #include "browser/BrowserModel.h"
 
+#include <imgui.h>
+
 #include <cstdint>
 #include <string>
 
 namespace Qvl::Ui
 {
 
-// The server password prompt, opened by a join on a server that needs a password; the dialog joins.
+// The server password prompt, opened by a join on a server that needs a password; the dialog joins. The
+// typed password is a secret: it is wiped as soon as the join was handed on or the dialog was cancelled.
 class CPasswordDialog
 {
 public:
     void Open(std::uint64_t key, std::string prompt, std::string launcherId);
     void Draw(Browser::CBrowser& browser, std::string& statusMessage);
 
+    // For tests: the typed text and the error line.
+    const std::string& Password() const { return m_password; }
+    const std::string& Error() const { return m_error; }
+
 private:
+    // Wipes the password and Dear ImGui's copies of the field that held it.
+    void ForgetPassword(ImGuiID fieldId);
+
     std::string m_prompt; // the server's name, or its address when it has none
     std::string m_launcherId;
     std::string m_password;

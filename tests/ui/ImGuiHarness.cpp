@@ -64,6 +64,8 @@ CImGuiHarness::CImGuiHarness(ImVec2 displaySize)
     io.DeltaTime = 1.0f / 60.0f;
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
     io.BackendFlags |= ImGuiBackendFlags_RendererHasTextures;
+    // A clicked link must not start a browser from a test.
+    ImGui::GetPlatformIO().Platform_OpenInShellFn = nullptr;
     EXPECT_TRUE(Qvl::Ui::LoadFonts());
     Qvl::Ui::ApplyStyle(1.0f);
 }

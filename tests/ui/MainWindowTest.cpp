@@ -1,4 +1,5 @@
 // The main window's frame, shortcuts and the order in which it applies the panes' requests.
+#include "ImGuiItems.h"
 #include "MainWindowHarness.h"
 #include "ui/FrameActions.h"
 
@@ -24,6 +25,16 @@ TEST(MainWindowShortcuts, F5RefreshesAndCtrlQQuits)
     EXPECT_EQ(harness.runtime.quitRequests, 0);
     harness.PressKey(ImGuiMod_Ctrl | ImGuiKey_Q);
     EXPECT_EQ(harness.runtime.quitRequests, 1);
+}
+
+TEST(MainWindowShortcuts, CtrlNOpensTheAddServerDialogInTheSameFrame)
+{
+    CMainWindowHarness harness;
+    harness.imgui.Key(ImGuiMod_Ctrl | ImGuiKey_N, true);
+    harness.Frame();
+    EXPECT_NE(QvlTest::OpenPopupWindow("Add server###add-server"), nullptr);
+    harness.imgui.Key(ImGuiMod_Ctrl | ImGuiKey_N, false);
+    harness.Frame();
 }
 
 TEST(MainWindowShortcuts, RefreshAndAddServerWaitWhileAPopupIsOpenButQuitDoesNot)
