@@ -161,7 +161,7 @@ TEST_F(GameSettingsPopupTest, APickedProgramBecomesTheWholeCommandQuoted)
     Model().AddInstall(EGame::Quake3, true, "steam -applaunch 38430");
     ImGuiWindow* window = OpenFor(EGame::Quake3);
     ASSERT_NE(window, nullptr);
-    Press(QvlTest::ItemIdIn(window, "Program…", {1}));
+    Press(QvlTest::ItemId(window, "Program…", {1}));
     ASSERT_EQ(Started.files, 1);
 
     AnswerWith("/opt/my games/quake3");
@@ -191,7 +191,7 @@ TEST_F(GameSettingsPopupTest, AFolderGoesToTheInstallThatAskedAfterThePopupClose
         Model().AddInstall(EGame::Kingpin, false, "/games/two");
         ImGuiWindow* window = OpenFor(EGame::Kingpin);
         ASSERT_NE(window, nullptr);
-        Press(QvlTest::ItemIdIn(window, "Change…", {2}));
+        Press(QvlTest::ItemId(window, "Change…", {2}));
         EXPECT_EQ(Started.defaultLocation, "/games/two");
         elsewhere();
 
@@ -237,7 +237,7 @@ TEST_F(GameSettingsPopupTest, AnAnswerForAnInstallRemovedMeanwhileChangesNothing
         Model().AddInstall(EGame::Kingpin, test.command, test.command ? "kingpin" : "/games/two");
         ImGuiWindow* window = OpenFor(EGame::Kingpin);
         ASSERT_NE(window, nullptr);
-        Press(QvlTest::ItemIdIn(window, test.command ? "Program…" : "Change…", {2}));
+        Press(QvlTest::ItemId(window, test.command ? "Program…" : "Change…", {2}));
         ASSERT_TRUE(Qvl::Ui::IsFileDialogPending());
 
         Model().RemoveInstall(EGame::Kingpin, 2);
@@ -257,12 +257,12 @@ TEST_F(GameSettingsPopupTest, RowsFollowARenameAndARemovalInTheSameFrame)
         Model().AddInstall(EGame::Quake3, true, command);
     ImGuiWindow* window = OpenFor(EGame::Quake3);
     ASSERT_NE(window, nullptr);
-    Press(QvlTest::ItemIdIn(window, "##name", {1}));
-    ASSERT_EQ(GImGui->ActiveId, QvlTest::ItemIdIn(window, "##name", {1}));
+    Press(QvlTest::ItemId(window, "##name", {1}));
+    ASSERT_EQ(GImGui->ActiveId, QvlTest::ItemId(window, "##name", {1}));
 
     // In one frame: the first install's name typed, the second install removed.
     imgui.Type("Base");
-    Press(QvlTest::ItemIdIn(window, "##remove", {2}));
+    Press(QvlTest::ItemId(window, "##remove", {2}));
     const std::vector<Qvl::Config::SInstall> expected = {{1, "Base", true, "a"}, {3, "", true, "c"}};
     EXPECT_EQ(Installs(EGame::Quake3), expected);
     EXPECT_EQ(SavedInstalls(EGame::Quake3), expected);
@@ -310,7 +310,7 @@ TEST_F(GameSettingsPopupTest, AFailedDialogOrAPathThatIsNotUtf8IsOnlyReported)
     {
         ImGuiWindow* window = OpenFor(EGame::Kingpin);
         ASSERT_NE(window, nullptr);
-        Press(QvlTest::ItemIdIn(window, "Change…", {1}));
+        Press(QvlTest::ItemId(window, "Change…", {1}));
         test.answer();
         imgui.Frame(draw);
         EXPECT_EQ(status, test.status);
