@@ -108,7 +108,9 @@ TEST(FileDialogSlot, ErrorsCarrySdlsTextCutToTheSlot)
           SCase{huge, huge.substr(0, Qvl::Ui::FileDialogTextSize)}})
     {
         MarkFileDialogPending();
-        AnswerFromAnotherThread(nullptr, test.error.c_str());
+        // On this thread: SDL keeps an error text per thread, and frees it only for threads SDL started.
+        SDL_SetError("%s", test.error.c_str());
+        OnFileDialogDone(nullptr, nullptr, -1);
         const auto result = TakeFileDialogResult();
         ASSERT_TRUE(result);
         EXPECT_EQ(result->state, EFileDialogState::Failed);

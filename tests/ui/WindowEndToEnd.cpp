@@ -60,6 +60,11 @@ void CWindowRun::Start(const Qvl::Config::SSettings& settings)
     environment["XDG_CONFIG_HOME"] = std::nullopt;
     environment["XDG_STATE_HOME"] = std::nullopt;
     environment["XDG_DATA_HOME"] = std::nullopt;
+    // In an AddressSanitizer build the window's graphics libraries (Mesa, loaded and unloaded again by SDL)
+    // leave allocations whose stacks point into unloaded code and cannot be suppressed; the program's own
+    // code is leak-checked by the headless tests of the test binary.
+    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+    environment["ASAN_OPTIONS"] = std::string(sanitizerOptions != nullptr ? sanitizerOptions : "") + ":detect_leaks=0";
     ASSERT_TRUE(program.Start({QUORVEL_BINARY}, environment, home / "output.txt", error)) << error;
 
     const auto found = display.WaitForWindow("Quorvel", 20s);

@@ -30,6 +30,8 @@ public:
     void Start(const Qvl::Config::SSettings& settings);
 
     std::string Log() const;
+    // What the program wrote to standard output and error.
+    std::string Output() const { return ReadFile(home / "output.txt"); }
     std::optional<Qvl::Config::SSettings> SavedSettings() const;
     // In QUORVEL_TEST_SHOTS when that names a folder (to look at them after the run), else in the home.
     std::filesystem::path ShotPath(const std::string& name) const;

@@ -87,7 +87,7 @@ QVL_NETWORK_TEST(Window, OpensAtTheSavedSizeWakesForResultsIdlesAndQuitsWithCtrl
     run.display.PressChord({"ctrl", "q"});
     const auto ended = run.program.Wait(10s);
     ASSERT_TRUE(ended) << "Ctrl+Q did not end the program";
-    EXPECT_EQ(ended->exitCode, 0);
+    EXPECT_EQ(ended->exitCode, 0) << run.Output();
 
     const auto saved = run.SavedSettings();
     ASSERT_TRUE(saved) << "config.json does not read back whole";

@@ -109,7 +109,7 @@ QVL_NETWORK_TEST(WindowViews, SortSearchCopyFavouriteHideShowAndSwitchGames)
     run.display.PressChord({"ctrl", "q"});
     const auto ended = run.program.Wait(10s);
     ASSERT_TRUE(ended);
-    EXPECT_EQ(ended->exitCode, 0);
+    EXPECT_EQ(ended->exitCode, 0) << run.Output();
     const auto saved = run.SavedSettings();
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->game, EGame::Rtcw);
