@@ -31,7 +31,8 @@ std::optional<ImVec2> CLockstep::Locate(ImGuiWindow* window, ImGuiID id)
 {
     if (window == nullptr)
         return std::nullopt;
-    const auto hovered = [&](ImVec2 at) {
+    const auto hovered = [&](ImVec2 at)
+    {
         replica.imgui.MoveMouse(at);
         replica.Frame();
         return GImGui->HoveredId == id;

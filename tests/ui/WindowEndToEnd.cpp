@@ -64,7 +64,10 @@ void CWindowRun::Start(const Qvl::Config::SSettings& settings)
     // leave allocations whose stacks point into unloaded code and cannot be suppressed; the program's own
     // code is leak-checked by the headless tests of the test binary.
     const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
-    environment["ASAN_OPTIONS"] = std::string(sanitizerOptions != nullptr ? sanitizerOptions : "") + ":detect_leaks=0";
+    environment["ASAN_OPTIONS"] =
+        std::string(sanitizerOptions != nullptr ? sanitizerOptions : "") + ":detect_leaks=0";
+    for (const auto& [name, value] : extraEnvironment)
+        environment[name] = value;
     ASSERT_TRUE(program.Start({QUORVEL_BINARY}, environment, home / "output.txt", error)) << error;
 
     const auto found = display.WaitForWindow("Quorvel", 20s);

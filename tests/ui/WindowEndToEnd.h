@@ -37,6 +37,7 @@ public:
     std::filesystem::path ShotPath(const std::string& name) const;
 
     CTempDirectory home;
+    EnvironmentChanges extraEnvironment; // for the program, on top of the display's and the home's
     CFakeFarm farm;
     CVirtualDisplay display;
     CBackgroundProcess program;

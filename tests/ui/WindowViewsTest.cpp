@@ -1,7 +1,6 @@
 // The main window's views in the real program: clicks, keys and the clipboard through the X server, the
 // results read back from config.json, the clipboard and the fake servers.
 #include "Lockstep.h"
-
 #include "support/NetworkTest.h"
 #include "ui/Icons.h"
 
@@ -40,7 +39,8 @@ SSettings WideQuake3()
 // Fragland answers at once, Railgun Arena after 100 ms, so that a sort by ping has one order.
 std::vector<QvlTest::SFakeServer> TwoServers()
 {
-    QvlTest::SFakeServer slow = QvlTest::GermanServer(2, EProtocolFamily::Quake3, "Railgun Arena", "q3tourney2", 0);
+    QvlTest::SFakeServer slow =
+        QvlTest::GermanServer(2, EProtocolFamily::Quake3, "Railgun Arena", "q3tourney2", 0);
     slow.delay = 100ms;
     return {QvlTest::GermanServer(1, EProtocolFamily::Quake3, "Fragland", "q3dm17", 3), slow};
 }
@@ -85,22 +85,25 @@ QVL_NETWORK_TEST(WindowViews, SortSearchCopyFavouriteHideShowAndSwitchGames)
     // The row menu copies the address.
     const SServerAddress railgun{QvlTest::GermanServers + 2, 27960};
     window.Click(QvlTest::CellCentre(0, 2), ImGuiMouseButton_Right);
-    ASSERT_TRUE(window.ClickItem(QvlTest::TopPopup(), QvlTest::MenuItemId(QvlTest::TopPopup(), QVL_ICON_COPY " Copy address")));
+    ASSERT_TRUE(window.ClickItem(QvlTest::TopPopup(),
+                                 QvlTest::MenuItemId(QvlTest::TopPopup(), QVL_ICON_COPY " Copy address")));
     EXPECT_EQ(run.display.Clipboard(), "81.169.200.2:27960");
 
     // ... and makes the server a favourite, saved at once.
     window.Click(QvlTest::CellCentre(0, 2), ImGuiMouseButton_Right);
-    ASSERT_TRUE(window.ClickItem(QvlTest::TopPopup(),
-                                 QvlTest::MenuItemId(QvlTest::TopPopup(), QVL_ICON_STAR " Add to favourites")));
+    ASSERT_TRUE(window.ClickItem(
+        QvlTest::TopPopup(), QvlTest::MenuItemId(QvlTest::TopPopup(), QVL_ICON_STAR " Add to favourites")));
     EXPECT_TRUE(QvlTest::SavedSoon(run, [&](const SSettings& saved) { return IsFavourite(saved, railgun); }));
 
     // Hide Kingpin from the sidebar and show it again; both are saved at once.
     ImGuiWindow* sidebar = FindWindow("##games");
     ASSERT_TRUE(window.ClickItem(sidebar, ItemId(sidebar, "##hide", {static_cast<int>(EGame::Kingpin)})));
-    EXPECT_TRUE(QvlTest::SavedSoon(run, [](const SSettings& saved) { return !saved.Game(EGame::Kingpin).listed; }));
+    EXPECT_TRUE(
+        QvlTest::SavedSoon(run, [](const SSettings& saved) { return !saved.Game(EGame::Kingpin).listed; }));
     ASSERT_TRUE(window.ClickItem(sidebar, ItemId(sidebar, "###hidden")));
     ASSERT_TRUE(window.ClickItem(sidebar, ItemId(sidebar, "##show", {static_cast<int>(EGame::Kingpin)})));
-    EXPECT_TRUE(QvlTest::SavedSoon(run, [](const SSettings& saved) { return saved.Game(EGame::Kingpin).listed; }));
+    EXPECT_TRUE(
+        QvlTest::SavedSoon(run, [](const SSettings& saved) { return saved.Game(EGame::Kingpin).listed; }));
 
     // A click on a card makes that game current.
     ASSERT_TRUE(window.ClickItem(sidebar, ItemId(sidebar, "##game", {static_cast<int>(EGame::Rtcw)})));
