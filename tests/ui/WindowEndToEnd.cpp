@@ -29,7 +29,9 @@ void CWindowRun::StartFarm(Qvl::Query::EGame game, std::vector<SFakeServer> serv
                            std::chrono::milliseconds masterDelay)
 {
     std::string error;
-    ASSERT_TRUE(AddLocalRange(IpText(GermanServers) + "/24", error)) << error;
+    // Every server's /24 is made local, so that servers can stand in the countries of their addresses.
+    for (const SFakeServer& server : servers)
+        ASSERT_TRUE(AddLocalRange(IpText(server.address.ip & 0xFFFFFF00u) + "/24", error)) << error;
     const auto masters = Qvl::Query::GetGame(game).masters;
     std::map<std::string, std::optional<std::uint32_t>> unmapped;
     for (std::size_t index = 1; index < masters.size(); ++index)

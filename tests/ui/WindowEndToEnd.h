@@ -22,8 +22,8 @@ inline constexpr std::uint32_t GermanServers = 0x51A9C800u; // 81.169.200.0/24
 class CWindowRun
 {
 public:
-    // Starts the farm with the game's first master listing `servers`; the game's other masters are left out
-    // of the hosts file, so that they fail at once instead of timing out.
+    // Starts the farm with the game's first master listing `servers` (their /24s made local); the game's other
+    // masters are left out of the hosts file, so that they fail at once instead of timing out.
     void StartFarm(Qvl::Query::EGame game, std::vector<SFakeServer> servers,
                    std::chrono::milliseconds masterDelay = std::chrono::milliseconds(0));
     // Writes the settings as config.json, starts Xvfb and the program, and waits for its window.
