@@ -95,6 +95,19 @@ void CLockstep::Type(const char* text)
     std::this_thread::sleep_for(Settle);
 }
 
+std::string ClipboardSoon(const CWindowRun& run, const std::function<bool(const std::string&)>& check)
+{
+    std::string text;
+    for (int attempt = 0; attempt < 40; ++attempt)
+    {
+        text = run.display.Clipboard();
+        if (check(text))
+            break;
+        std::this_thread::sleep_for(50ms);
+    }
+    return text;
+}
+
 bool SavedSoon(const CWindowRun& run, const std::function<bool(const Qvl::Config::SSettings&)>& check)
 {
     for (int attempt = 0; attempt < 40; ++attempt)

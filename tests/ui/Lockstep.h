@@ -34,6 +34,9 @@ public:
     CMainWindowHarness replica;
 };
 
+// Polls the clipboard until it holds something that passes the check; the last text read.
+std::string ClipboardSoon(const CWindowRun& run, const std::function<bool(const std::string&)>& check);
+
 // Polls config.json until the check holds (saving is immediate, but the window takes its frame first).
 bool SavedSoon(const CWindowRun& run, const std::function<bool(const Qvl::Config::SSettings&)>& check);
 

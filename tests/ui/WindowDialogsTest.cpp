@@ -141,19 +141,19 @@ QVL_NETWORK_TEST(WindowDialogs, AddServerPasswordPromptAndTheAboutWindow)
     run.display.Screenshot(run.ShotPath("dialog-about-system"));
     ImGuiWindow* page = FindWindow("##page");
     ASSERT_TRUE(window.ClickItem(page, ItemId(page, "Copy")));
-    EXPECT_THAT(run.display.Clipboard(), StartsWith("Quorvel 1.1.0\nSDL 3.2.10 · video x11 · renderer "));
+    EXPECT_THAT(
+        QvlTest::ClipboardSoon(run, [](const std::string& text) { return text.starts_with("Quorvel"); }),
+        StartsWith("Quorvel 1.1.0\nSDL 3.2.10 · video x11 · renderer "));
     ASSERT_TRUE(window.ClickItem(page, ItemId(page, "Open logs folder")));
-    std::this_thread::sleep_for(500ms);
+    for (int wait = 0; wait < 40 && QvlTest::ReadFile(run.home / "opened.txt").empty(); ++wait)
+        std::this_thread::sleep_for(50ms);
     EXPECT_EQ(QvlTest::ReadFile(run.home / "opened.txt"),
               Prx::IO::ToFileUri((run.home / ".local/state/quorvel/logs").string()));
     ASSERT_TRUE(window.ClickItem(about, TabId(about, "Licences")));
     run.display.Screenshot(run.ShotPath("dialog-about-licences"));
     window.Key({"Escape"}, ImGuiKey_Escape);
 
-    run.display.PressChord({"ctrl", "q"});
-    const auto ended = run.program.Wait(10s);
-    ASSERT_TRUE(ended);
-    EXPECT_EQ(ended->exitCode, 0) << run.Output();
+    ASSERT_NO_FATAL_FAILURE(run.QuitWithCtrlQ());
 }
 
 QVL_NETWORK_TEST(WindowDialogs, AFolderChosenInTheZenityDialogBecomesASavedInstall)
@@ -191,10 +191,7 @@ QVL_NETWORK_TEST(WindowDialogs, AFolderChosenInTheZenityDialogBecomesASavedInsta
     std::this_thread::sleep_for(300ms);
     run.display.Screenshot(run.ShotPath("dialog-game-settings-folder"));
 
-    run.display.PressChord({"ctrl", "q"});
-    const auto ended = run.program.Wait(10s);
-    ASSERT_TRUE(ended);
-    EXPECT_EQ(ended->exitCode, 0) << run.Output();
+    ASSERT_NO_FATAL_FAILURE(run.QuitWithCtrlQ());
 }
 
 } // namespace

@@ -88,6 +88,14 @@ std::filesystem::path CWindowRun::ShotPath(const std::string& name) const
     return base / (name + ".png");
 }
 
+void CWindowRun::QuitWithCtrlQ()
+{
+    display.PressChord({"ctrl", "q"});
+    const auto ended = program.Wait(10s);
+    ASSERT_TRUE(ended) << "Ctrl+Q did not end the program";
+    EXPECT_EQ(ended->exitCode, 0) << Output();
+}
+
 std::string CWindowRun::Log() const
 {
     const auto directory = home / ".local/state/quorvel/logs";

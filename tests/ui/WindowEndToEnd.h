@@ -22,12 +22,15 @@ inline constexpr std::uint32_t GermanServers = 0x51A9C800u; // 81.169.200.0/24
 class CWindowRun
 {
 public:
-    // Starts the farm with the game's first master listing `servers` (their /24s made local); the game's other
-    // masters are left out of the hosts file, so that they fail at once instead of timing out.
+    // Starts the farm with the game's first master listing `servers` (their /24s made local); the game's
+    // other masters are left out of the hosts file, so that they fail at once instead of timing out.
     void StartFarm(Qvl::Query::EGame game, std::vector<SFakeServer> servers,
                    std::chrono::milliseconds masterDelay = std::chrono::milliseconds(0));
     // Writes the settings as config.json, starts Xvfb and the program, and waits for its window.
     void Start(const Qvl::Config::SSettings& settings);
+
+    // Ctrl+Q, and the program ends with 0 within a few seconds.
+    void QuitWithCtrlQ();
 
     std::string Log() const;
     // What the program wrote to standard output and error.

@@ -1,7 +1,6 @@
 // The wide and the narrow layout of the real window, with servers from several countries; the screenshots
 // (QUORVEL_TEST_SHOTS) are the ones to look at, and the README's picture is taken from the wide one.
 #include "Lockstep.h"
-
 #include "support/NetworkTest.h"
 
 #include <gtest/gtest.h>
@@ -51,11 +50,12 @@ std::vector<QvlTest::SFakeServer> ShowcaseServers()
                       "\\sv_maxclients\\16\\g_gametype\\" + entry.gameType +
                       (*entry.mod != '\0' ? std::string("\\gamename\\") + entry.mod : std::string()) +
                       "\\version\\ioq3 1.36_GIT linux-x86_64";
-        const char* names[] = {"^1Doom", "Klesk", "^4Sarge", "Xaero", "^2Anarki", "Mynx", "Visor", "^3Orbb",
-                               "Hunter", "Slash", "Major"};
+        const char* names[] = {"^1Doom", "Klesk",  "^4Sarge", "Xaero", "^2Anarki", "Mynx",
+                               "Visor",  "^3Orbb", "Hunter",  "Slash", "Major"};
         for (std::uint32_t player = 0; player < entry.players; ++player)
-            server.playerLines.push_back(std::to_string(30 - player * 2) + " " + std::to_string(20 + player * 7) +
-                                         " \"" + names[player % std::size(names)] + "\"");
+            server.playerLines.push_back(std::to_string(30 - player * 2) + " " +
+                                         std::to_string(20 + player * 7) + " \"" +
+                                         names[player % std::size(names)] + "\"");
         servers.push_back(std::move(server));
     }
     return servers;
@@ -107,10 +107,7 @@ QVL_NETWORK_TEST(WindowLayouts, WideShowsTableAndDetailsNarrowShowsOnePane)
     const auto narrow = run.display.Screenshot(run.ShotPath("window-narrow"));
     ASSERT_TRUE(narrow);
 
-    run.display.PressChord({"ctrl", "q"});
-    const auto ended = run.program.Wait(10s);
-    ASSERT_TRUE(ended);
-    EXPECT_EQ(ended->exitCode, 0) << run.Output();
+    ASSERT_NO_FATAL_FAILURE(run.QuitWithCtrlQ());
     const auto saved = run.SavedSettings();
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->window.width, 960u);

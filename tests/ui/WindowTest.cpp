@@ -84,10 +84,7 @@ QVL_NETWORK_TEST(Window, OpensAtTheSavedSizeWakesForResultsIdlesAndQuitsWithCtrl
     EXPECT_LE(*wakeUpsAfter - *wakeUpsBefore, 5u);
 
     run.display.Run({"xdotool", "windowfocus", "--sync", run.window});
-    run.display.PressChord({"ctrl", "q"});
-    const auto ended = run.program.Wait(10s);
-    ASSERT_TRUE(ended) << "Ctrl+Q did not end the program";
-    EXPECT_EQ(ended->exitCode, 0) << run.Output();
+    ASSERT_NO_FATAL_FAILURE(run.QuitWithCtrlQ());
 
     const auto saved = run.SavedSettings();
     ASSERT_TRUE(saved) << "config.json does not read back whole";

@@ -87,7 +87,9 @@ QVL_NETWORK_TEST(WindowViews, SortSearchCopyFavouriteHideShowAndSwitchGames)
     window.Click(QvlTest::CellCentre(0, 2), ImGuiMouseButton_Right);
     ASSERT_TRUE(window.ClickItem(QvlTest::TopPopup(),
                                  QvlTest::MenuItemId(QvlTest::TopPopup(), QVL_ICON_COPY " Copy address")));
-    EXPECT_EQ(run.display.Clipboard(), "81.169.200.2:27960");
+    EXPECT_EQ(
+        QvlTest::ClipboardSoon(run, [](const std::string& text) { return text == "81.169.200.2:27960"; }),
+        "81.169.200.2:27960");
 
     // ... and makes the server a favourite, saved at once.
     window.Click(QvlTest::CellCentre(0, 2), ImGuiMouseButton_Right);
@@ -109,10 +111,7 @@ QVL_NETWORK_TEST(WindowViews, SortSearchCopyFavouriteHideShowAndSwitchGames)
     ASSERT_TRUE(window.ClickItem(sidebar, ItemId(sidebar, "##game", {static_cast<int>(EGame::Rtcw)})));
     EXPECT_EQ(window.replica.Browser().CurrentGame(), EGame::Rtcw);
 
-    run.display.PressChord({"ctrl", "q"});
-    const auto ended = run.program.Wait(10s);
-    ASSERT_TRUE(ended);
-    EXPECT_EQ(ended->exitCode, 0) << run.Output();
+    ASSERT_NO_FATAL_FAILURE(run.QuitWithCtrlQ());
     const auto saved = run.SavedSettings();
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->game, EGame::Rtcw);
