@@ -37,7 +37,6 @@ endif()
 # are system headers for the code that uses it, so the project's strict warnings stay on our own code.
 add_library(quorvel_imgui STATIC
     "${QUORVEL_IMGUI_DIR}/imgui.cpp"
-    "${QUORVEL_IMGUI_DIR}/imgui_demo.cpp"
     "${QUORVEL_IMGUI_DIR}/imgui_draw.cpp"
     "${QUORVEL_IMGUI_DIR}/imgui_tables.cpp"
     "${QUORVEL_IMGUI_DIR}/imgui_widgets.cpp"
