@@ -35,8 +35,10 @@ step_unit() {
 }
 
 # sanitizer_build <folder> <address|thread>: builds only the test binary (and the program it starts).
+# Light optimisation and line tables only: the sanitizers need no more, and it halves the build time.
 sanitizer_build() {
-    configure "$1" -DQUORVEL_SANITIZE="$2" -DQUORVEL_BUILD_BENCH=OFF -DQUORVEL_WERROR=ON
+    configure "$1" -DQUORVEL_SANITIZE="$2" -DQUORVEL_BUILD_BENCH=OFF -DQUORVEL_WERROR=ON \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1"
     cmake --build "$1" --target quorvel_tests
 }
 
