@@ -30,7 +30,7 @@ using QvlTest::ItemId;
 using testing::HasSubstr;
 using testing::StartsWith;
 
-constexpr ImVec2 WideWindow(1400.0f, 800.0f);
+constexpr ImVec2 WideWindow(QvlTest::WideWidth, QvlTest::WideHeight);
 
 // A program of the desktop, replaced by a script in a folder put first on the program's PATH.
 void WriteStandIn(const std::filesystem::path& folder, const std::string& name, const std::string& script)
@@ -42,11 +42,7 @@ void WriteStandIn(const std::filesystem::path& folder, const std::string& name, 
 
 SSettings Settings()
 {
-    SSettings settings;
-    settings.game = EGame::Quake3;
-    settings.autoRefreshSeconds = 0;
-    settings.window.width = static_cast<std::uint32_t>(WideWindow.x);
-    settings.window.height = static_cast<std::uint32_t>(WideWindow.y);
+    SSettings settings = QvlTest::WideQuake3Settings();
     // One way to start the game, so that a join on a password server asks for the password.
     settings.Game(EGame::Quake3).installs.push_back({1, "Quake III", true, "/bin/true"});
     return settings;

@@ -112,6 +112,16 @@ std::optional<Qvl::Config::SSettings> CWindowRun::SavedSettings() const
     return parsed->settings;
 }
 
+Qvl::Config::SSettings WideQuake3Settings()
+{
+    Qvl::Config::SSettings settings;
+    settings.game = Qvl::Query::EGame::Quake3;
+    settings.autoRefreshSeconds = 0;
+    settings.window.width = static_cast<std::uint32_t>(WideWidth);
+    settings.window.height = static_cast<std::uint32_t>(WideHeight);
+    return settings;
+}
+
 SFakeServer GermanServer(std::uint8_t host, Qvl::Query::EProtocolFamily family, const std::string& name,
                          const std::string& map, int players)
 {

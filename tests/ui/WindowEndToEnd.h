@@ -48,6 +48,13 @@ public:
     SWindowGeometry geometry;
 };
 
+// A window wide enough for the sidebar, the servers table and the details pane side by side.
+inline constexpr float WideWidth = 1400.0f;
+inline constexpr float WideHeight = 800.0f;
+
+// Settings of a wide window showing Quake III Arena, with automatic refresh off.
+Qvl::Config::SSettings WideQuake3Settings();
+
 // A server at 81.169.200.<host> that answers as a game of the family.
 SFakeServer GermanServer(std::uint8_t host, Qvl::Query::EProtocolFamily family, const std::string& name,
                          const std::string& map, int players);

@@ -15,7 +15,7 @@ using Qvl::Query::EGame;
 using Qvl::Query::EProtocolFamily;
 using Qvl::Query::SServerAddress;
 
-constexpr ImVec2 WideWindow(1400.0f, 800.0f);
+constexpr ImVec2 WideWindow(QvlTest::WideWidth, QvlTest::WideHeight);
 
 struct SShowcase
 {
@@ -81,12 +81,7 @@ QVL_NETWORK_TEST(WindowLayouts, WideShowsTableAndDetailsNarrowShowsOnePane)
 {
     QvlTest::CWindowRun run;
     run.StartFarm(EGame::Quake3, ShowcaseServers());
-    Qvl::Config::SSettings settings;
-    settings.game = EGame::Quake3;
-    settings.autoRefreshSeconds = 0;
-    settings.window.width = static_cast<std::uint32_t>(WideWindow.x);
-    settings.window.height = static_cast<std::uint32_t>(WideWindow.y);
-    run.Start(settings);
+    run.Start(QvlTest::WideQuake3Settings());
     run.display.Run({"xdotool", "windowfocus", "--sync", run.window});
     for (int wait = 0; wait < 100 && run.farm.ServerRequests(std::size(Showcase) - 1).empty(); ++wait)
         std::this_thread::sleep_for(50ms);

@@ -24,17 +24,7 @@ using QvlTest::CWindowRun;
 using QvlTest::FindWindow;
 using QvlTest::ItemId;
 
-constexpr ImVec2 WideWindow(1400.0f, 800.0f);
-
-SSettings WideQuake3()
-{
-    SSettings settings;
-    settings.game = EGame::Quake3;
-    settings.autoRefreshSeconds = 0;
-    settings.window.width = static_cast<std::uint32_t>(WideWindow.x);
-    settings.window.height = static_cast<std::uint32_t>(WideWindow.y);
-    return settings;
-}
+constexpr ImVec2 WideWindow(QvlTest::WideWidth, QvlTest::WideHeight);
 
 // Fragland answers at once, Railgun Arena after 100 ms, so that a sort by ping has one order.
 std::vector<QvlTest::SFakeServer> TwoServers()
@@ -67,7 +57,7 @@ QVL_NETWORK_TEST(WindowViews, SortSearchCopyFavouriteHideShowAndSwitchGames)
 {
     CWindowRun run;
     run.StartFarm(EGame::Quake3, TwoServers());
-    run.Start(WideQuake3());
+    run.Start(QvlTest::WideQuake3Settings());
     run.display.Run({"xdotool", "windowfocus", "--sync", run.window});
     // The answers are in before the replica is compared with the window.
     for (int wait = 0; wait < 100 && run.farm.ServerRequests(1).empty(); ++wait)
