@@ -335,9 +335,7 @@ const SServer* CBrowser::FindServer(std::uint64_t key) const
     {
         return nullptr;
     }
-    const SServerAddress address{static_cast<std::uint32_t>(key >> 16),
-                                 static_cast<std::uint16_t>(key & 0xFFFF)};
-    return List(CurrentGame()).Find(address);
+    return List(CurrentGame()).Find(Query::AddressOfKey(key));
 }
 
 bool CBrowser::IsFavourite(const SServerAddress& address) const

@@ -40,4 +40,10 @@ constexpr std::uint64_t ServerKey(const SServerAddress& address)
     return (std::uint64_t{address.ip} << 16) | address.port;
 }
 
+// The address a key names; only the low 48 bits of a key are read.
+constexpr SServerAddress AddressOfKey(std::uint64_t key)
+{
+    return {static_cast<std::uint32_t>(key >> 16), static_cast<std::uint16_t>(key & 0xFFFFu)};
+}
+
 } // namespace Qvl::Query

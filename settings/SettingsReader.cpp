@@ -290,10 +290,13 @@ Prx::CResult<SParsedSettings, ESettingsParseError> ParseSettings(std::string_vie
 
     if (const std::optional<CJsonValue> window = ReadObject(root, "", "window", result))
     {
-        ReadUnsigned(*window, "window", "width", result, settings.window.width, 640, 16384);
-        ReadUnsigned(*window, "window", "height", result, settings.window.height, 400, 16384);
+        ReadUnsigned(*window, "window", "width", result, settings.window.width, MinWindowWidth,
+                     MaxWindowSide);
+        ReadUnsigned(*window, "window", "height", result, settings.window.height, MinWindowHeight,
+                     MaxWindowSide);
         ReadBool(*window, "window", "maximized", result, settings.window.maximized);
-        ReadUnsigned(*window, "window", "detailsWidth", result, settings.window.detailsWidth, 1, 16384);
+        ReadUnsigned(*window, "window", "detailsWidth", result, settings.window.detailsWidth, MinDetailsWidth,
+                     MaxDetailsWidth);
         ReadString(*window, "window", "layout", result, settings.window.layout);
     }
 

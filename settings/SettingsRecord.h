@@ -24,6 +24,13 @@ inline constexpr std::uint32_t SettingsVersion = 2;
 // A maxPing with every bit set means no ping limit.
 inline constexpr std::uint32_t NoPingLimit = 0xFFFFFFFFu;
 
+// The ranges the file accepts for the window block.
+inline constexpr std::uint32_t MinWindowWidth = 640;
+inline constexpr std::uint32_t MinWindowHeight = 400;
+inline constexpr std::uint32_t MaxWindowSide = 16384;
+inline constexpr std::uint32_t MinDetailsWidth = 1;
+inline constexpr std::uint32_t MaxDetailsWidth = 16384;
+
 struct SWindowSettings
 {
     std::uint32_t width = 1280;

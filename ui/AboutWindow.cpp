@@ -132,9 +132,7 @@ void CAboutWindow::DrawAbout()
     ImGui::TextUnformatted(FormatInto(title, "Quorvel {}", m_info.version).data());
     ImGui::PopFont();
     ImGui::Spacing();
-    ImGui::PushTextWrapPos(0.0f);
-    ImGui::TextUnformatted(Description.data(), Description.data() + Description.size());
-    ImGui::PopTextWrapPos();
+    WrappedTextColoured(PaletteColour(EPaletteColour::Text), Description);
     ImGui::Spacing();
     TextColoured(PaletteColour(EPaletteColour::Muted), "Server countries:");
     ImGui::SameLine();
@@ -146,9 +144,7 @@ void CAboutWindow::DrawAbout()
 
 void CAboutWindow::DrawSystem()
 {
-    ImGui::PushTextWrapPos(0.0f);
-    ImGui::TextUnformatted(m_systemText.data(), m_systemText.data() + m_systemText.size());
-    ImGui::PopTextWrapPos();
+    WrappedTextColoured(PaletteColour(EPaletteColour::Text), m_systemText);
     ImGui::Spacing();
 
     if (ImGui::Button("Copy"))
@@ -221,9 +217,7 @@ void CAboutWindow::DrawLicences(ImVec2 pageSize)
     {
         TextColoured(PaletteColour(EPaletteColour::Muted), licences[selected].licence);
         ImGui::Spacing();
-        ImGui::PushTextWrapPos(0.0f);
-        ImGui::TextUnformatted(m_shownLicence.data(), m_shownLicence.data() + m_shownLicence.size());
-        ImGui::PopTextWrapPos();
+        WrappedTextColoured(PaletteColour(EPaletteColour::Text), m_shownLicence);
     }
     ImGui::EndChild();
 }

@@ -26,14 +26,6 @@ using Browser::SServer;
 constexpr ImGuiTableFlags ListFlags =
     ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV | ImGuiTableFlags_NoSavedSettings;
 
-// Wraps at the pane's right edge, like every text of the header.
-void WrappedText(const ImVec4& colour, std::string_view text)
-{
-    ImGui::PushTextWrapPos(0.0f);
-    TextColoured(colour, text);
-    ImGui::PopTextWrapPos();
-}
-
 // The next button stays on the line when it still fits before the right edge, else it starts a new line.
 void PlaceButton(const char* label, float rightEdge)
 {
@@ -101,9 +93,7 @@ void DrawRules(const SServer& server)
             if (clipped && ImGui::IsItemHovered())
                 ImGui::SetTooltip("%.*s", static_cast<int>(key.size()), key.data());
             ImGui::TableNextColumn();
-            ImGui::PushTextWrapPos(0.0f);
-            ImGui::TextUnformatted(value.data(), value.data() + value.size());
-            ImGui::PopTextWrapPos();
+            WrappedTextColoured(PaletteColour(EPaletteColour::Text), value);
         }
         ImGui::EndTable();
     }
@@ -118,7 +108,7 @@ void DrawDetails(const Browser::CBrowser& browser, std::uint64_t selected, SFram
     const SServer* server = selected == NoSelection ? nullptr : browser.FindServer(selected);
     if (server == nullptr)
     {
-        WrappedText(PaletteColour(EPaletteColour::Muted), "Select a server to see who is playing.");
+        WrappedTextColoured(PaletteColour(EPaletteColour::Muted), "Select a server to see who is playing.");
         return;
     }
     DrawDetailsHeader(*server, selected, actions);
@@ -150,9 +140,9 @@ void DrawDetailsHeader(const SServer& server, std::uint64_t key, SFrameActions& 
     if (answered && !server.name.text.empty())
         DrawWrappedColouredName(server.name);
     else
-        WrappedText(PaletteColour(EPaletteColour::Text), address);
+        WrappedTextColoured(PaletteColour(EPaletteColour::Text), address);
 
-    WrappedText(PaletteColour(EPaletteColour::Muted), address);
+    WrappedTextColoured(PaletteColour(EPaletteColour::Muted), address);
     ImGui::SameLine();
     if (ImGui::SmallButton(QVL_ICON_COPY "##copy"))
         actions.serverAction = {EServerAction::CopyAddress, key, {}};
@@ -162,20 +152,22 @@ void DrawDetailsHeader(const SServer& server, std::uint64_t key, SFrameActions& 
     {
         FlagAtlas().DrawInline(server.country);
         ImGui::SameLine();
-        WrappedText(PaletteColour(EPaletteColour::Muted), Geo::GetCountry(server.country).name);
+        WrappedTextColoured(PaletteColour(EPaletteColour::Muted), Geo::GetCountry(server.country).name);
         ImGui::SetItemTooltip("IP Geolocation by DB-IP");
     }
 
     if (!answered)
         return;
     char buffer[160];
-    WrappedText(PaletteColour(EPaletteColour::Text),
-                server.mod.empty() ? FormatInto(buffer, "{} · {}", server.map, server.mode)
-                                   : FormatInto(buffer, "{} · {} · {}", server.map, server.mode, server.mod));
-    WrappedText(PaletteColour(EPaletteColour::Text),
-                server.maxPlayers == 0 ? FormatInto(buffer, "{} players · {} ms", server.players, server.ping)
-                                       : FormatInto(buffer, "{} of {} players · {} ms", server.players,
-                                                    server.maxPlayers, server.ping));
+    WrappedTextColoured(PaletteColour(EPaletteColour::Text),
+                        server.mod.empty()
+                            ? FormatInto(buffer, "{} · {}", server.map, server.mode)
+                            : FormatInto(buffer, "{} · {} · {}", server.map, server.mode, server.mod));
+    WrappedTextColoured(
+        PaletteColour(EPaletteColour::Text),
+        server.maxPlayers == 0
+            ? FormatInto(buffer, "{} players · {} ms", server.players, server.ping)
+            : FormatInto(buffer, "{} of {} players · {} ms", server.players, server.maxPlayers, server.ping));
 }
 
 } // namespace Qvl::Ui

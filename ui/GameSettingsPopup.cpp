@@ -197,9 +197,8 @@ std::optional<std::uint32_t> CGameSettingsPopup::DrawInstallRow(Browser::CBrowse
     const Launch::SLaunchPlan& plan = browser.Installs(m_game)[index].plan;
     if (!plan)
     {
-        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + rowWidth);
-        TextColoured(PaletteColour(EPaletteColour::Error), Launch::LaunchErrorText(plan.Error()));
-        ImGui::PopTextWrapPos();
+        WrappedTextColoured(PaletteColour(EPaletteColour::Error), Launch::LaunchErrorText(plan.Error()),
+                            rowWidth);
     }
     ImGui::Spacing();
     ImGui::PopID();

@@ -24,12 +24,4 @@ inline bool EscapePressed()
     return ImGui::IsKeyPressed(ImGuiKey_Escape, false);
 }
 
-// A text in a palette colour, wrapped at the given width from the cursor.
-inline void WrappedTextColoured(const ImVec4& colour, std::string_view text, float width)
-{
-    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
-    TextColoured(colour, text);
-    ImGui::PopTextWrapPos();
-}
-
 } // namespace Qvl::Ui

@@ -97,11 +97,6 @@ void WipeFieldCopies(ImGuiID fieldId)
     }
 }
 
-Query::SServerAddress AddressOfKey(std::uint64_t key)
-{
-    return {static_cast<std::uint32_t>(key >> 16), static_cast<std::uint16_t>(key & 0xFFFFu)};
-}
-
 } // namespace
 
 void CPasswordDialog::Open(std::uint64_t key, std::string prompt, std::string launcherId)
@@ -133,9 +128,7 @@ void CPasswordDialog::Draw(Browser::CBrowser& browser, std::string& statusMessag
         return;
 
     const float width = WidthEm * ImGui::GetFontSize();
-    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
-    ImGui::TextUnformatted(m_prompt.data(), m_prompt.data() + m_prompt.size());
-    ImGui::PopTextWrapPos();
+    WrappedTextColoured(PaletteColour(EPaletteColour::Text), m_prompt, width);
     if (ImGui::IsWindowAppearing() || m_focusRequest)
     {
         ImGui::SetKeyboardFocusHere();
@@ -161,7 +154,7 @@ void CPasswordDialog::Draw(Browser::CBrowser& browser, std::string& statusMessag
 
     if (submit && !m_password.empty())
     {
-        const Query::SServerAddress address = AddressOfKey(m_key);
+        const Query::SServerAddress address = Query::AddressOfKey(m_key);
         const Launch::CLaunchResult result = browser.Join(address, m_password, m_launcherId);
         if (!result && result.Error() == Launch::ELaunchError::PasswordRejected)
         {

@@ -102,4 +102,11 @@ void TextColoured(const ImVec4& colour, std::string_view text)
     ImGui::PopStyleColor();
 }
 
+void WrappedTextColoured(const ImVec4& colour, std::string_view text, float width)
+{
+    ImGui::PushTextWrapPos(width > 0.0f ? ImGui::GetCursorPosX() + width : 0.0f);
+    TextColoured(colour, text);
+    ImGui::PopTextWrapPos();
+}
+
 } // namespace Qvl::Ui

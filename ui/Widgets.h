@@ -25,5 +25,7 @@ void NameDetailLine(std::string_view name, std::string_view detail);
 
 // A text in a palette colour, as an item.
 void TextColoured(const ImVec4& colour, std::string_view text);
+// The same, word-wrapped at the given width from the cursor, or at the region's right edge for 0.
+void WrappedTextColoured(const ImVec4& colour, std::string_view text, float width = 0.0f);
 
 } // namespace Qvl::Ui

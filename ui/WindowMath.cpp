@@ -10,13 +10,6 @@ namespace Qvl::Ui
 namespace
 {
 
-// The ranges the settings file accepts for the window block.
-constexpr std::int32_t MinWidth = 640;
-constexpr std::int32_t MinHeight = 400;
-constexpr std::int32_t MaxSide = 16384;
-constexpr long MinDetailsWidth = 1;
-constexpr long MaxDetailsWidth = 16384;
-
 constexpr std::chrono::milliseconds DialogPollPeriod{100};
 
 } // namespace
@@ -69,15 +62,17 @@ void StoreWindowSize(std::int32_t width, std::int32_t height, float uiScale,
     const auto logical = [uiScale](std::int32_t side, std::int32_t minimum)
     {
         const std::int32_t rounded = RoundToInt(static_cast<double>(side) / static_cast<double>(uiScale));
-        return static_cast<std::uint32_t>(std::clamp(std::max(rounded, 0), minimum, MaxSide));
+        return static_cast<std::uint32_t>(
+            std::clamp(std::max(rounded, 0), minimum, static_cast<std::int32_t>(Config::MaxWindowSide)));
     };
-    settings.width = logical(width, MinWidth);
-    settings.height = logical(height, MinHeight);
+    settings.width = logical(width, static_cast<std::int32_t>(Config::MinWindowWidth));
+    settings.height = logical(height, static_cast<std::int32_t>(Config::MinWindowHeight));
 }
 
 std::uint32_t ClampDetailsWidth(long sixteenths)
 {
-    return static_cast<std::uint32_t>(std::clamp(sixteenths, MinDetailsWidth, MaxDetailsWidth));
+    return static_cast<std::uint32_t>(std::clamp(sixteenths, static_cast<long>(Config::MinDetailsWidth),
+                                                 static_cast<long>(Config::MaxDetailsWidth)));
 }
 
 } // namespace Qvl::Ui
