@@ -1,5 +1,6 @@
 #include "ui/PasswordDialog.h"
 
+#include "core/Wipe.h"
 #include "launch/Plans.h"
 #include "query/Catalogue.h"
 #include "query/ServerAddress.h"
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string.h> // explicit_bzero
 
 // The edit state's full type, so that its undo record (which keeps deleted characters) can be wiped too.
 namespace ImStb
@@ -30,19 +30,8 @@ constexpr float WidthEm = 20.0f;
 // buffer, which would leave a copy behind in the old one.
 constexpr std::size_t PasswordRoom = 255;
 
-void WipeBytes(char* bytes, std::size_t count)
-{
-    if (count > 0)
-        explicit_bzero(bytes, count);
-}
-
-// Overwrites every byte the string owns, not only the text, and leaves it empty with its buffer kept.
-void WipeText(std::string& text)
-{
-    text.resize(text.capacity());
-    WipeBytes(text.data(), text.size());
-    text.clear();
-}
+using Prx::Memory::WipeBytes;
+using Prx::Memory::WipeText;
 
 void WipeText(ImVector<char>& text)
 {
