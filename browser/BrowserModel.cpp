@@ -287,7 +287,9 @@ Launch::CLaunchResult CBrowser::Join(const SServerAddress& address, std::string_
     const Launch::SLaunchPlan plan = PlanFor(game, launcherId);
     if (plan)
     {
-        return m_gameLauncher.Join(definition, *plan, Launch::SJoinTarget{address, std::string(password)});
+        // The launcher wipes this copy of the password once the game has started or was refused.
+        Launch::SJoinTarget target{address, std::string(password)};
+        return m_gameLauncher.Join(definition, *plan, target);
     }
     LogBrowser(ELogLevel::Warning,
                fmt::format("Cannot join {} with {}: {}", address.ToString(), definition.displayName,

@@ -1,5 +1,6 @@
 #include "launch/Running.h"
 
+#include "core/Wipe.h"
 #include "launch/LaunchLog.h"
 
 #include <fmt/format.h>
@@ -82,7 +83,15 @@ Prx::CResult<std::vector<std::string>, ELaunchError> MakeConnectArguments(const 
         return std::vector<std::string>{"+connect", std::move(address)};
     if (!IsPasswordAccepted(target.password))
         return Prx::MakeError(ELaunchError::PasswordRejected);
-    return std::vector<std::string>{"+set", "password", target.password, "+connect", std::move(address)};
+    // Built in place: a braced list would copy the password into a temporary that nobody wipes.
+    std::vector<std::string> arguments;
+    arguments.reserve(5);
+    arguments.emplace_back("+set");
+    arguments.emplace_back("password");
+    arguments.emplace_back(target.password);
+    arguments.emplace_back("+connect");
+    arguments.push_back(std::move(address));
+    return arguments;
 }
 
 bool SRunningGame::Poll(IProcessTable& processes) const
@@ -120,19 +129,28 @@ CGameLauncher::CGameLauncher(std::unique_ptr<IProcessTable> processes) : m_proce
 }
 
 CLaunchResult CGameLauncher::Join(const Query::SGameDefinition& game, const SLauncher& launcher,
-                                  const SJoinTarget& target)
+                                  SJoinTarget& target)
 {
     auto connect = MakeConnectArguments(target);
     if (!connect)
     {
         LogLaunch(ELogLevel::Warning, fmt::format("Cannot join {} with {}: {}", target.address.ToString(),
                                                   game.displayName, LaunchErrorText(connect.Error())));
+        Prx::Memory::WipeText(target.password);
         return Prx::MakeError(connect.Error());
     }
-    std::vector<std::string> argv = launcher.argv;
+    // Reserved first, so that no growth moves the password out of a buffer that is then freed unwiped. A
+    // moved-from short string keeps most of its text, so the connect arguments are wiped as well.
+    std::vector<std::string> argv;
+    argv.reserve(launcher.argv.size() + connect->size());
+    argv.insert(argv.end(), launcher.argv.begin(), launcher.argv.end());
     argv.insert(argv.end(), std::make_move_iterator(connect->begin()),
                 std::make_move_iterator(connect->end()));
-    return Start(game, launcher, target, argv);
+    Prx::Memory::WipeTexts(*connect);
+    const CLaunchResult started = Start(game, launcher, target, argv);
+    Prx::Memory::WipeTexts(argv);
+    Prx::Memory::WipeText(target.password);
+    return started;
 }
 
 CLaunchResult CGameLauncher::Start(const Query::SGameDefinition& game, const SLauncher& launcher,

@@ -22,7 +22,8 @@ struct SJoinTarget
     std::string password; // empty: none
 };
 
-// The arguments that make a game connect, or PasswordRejected for a password the games cannot take.
+// The arguments that make a game connect, or PasswordRejected for a password the games cannot take. They
+// hold a copy of the password: the caller wipes them when done.
 Prx::CResult<std::vector<std::string>, ELaunchError> MakeConnectArguments(const SJoinTarget& target);
 
 // A started game that has not been seen to end.
@@ -47,8 +48,9 @@ public:
     const std::filesystem::path& LogDirectory() const { return m_logDirectory; }
     std::span<const SRunningGame> Running() const { return m_running; }
 
-    CLaunchResult Join(const Query::SGameDefinition& game, const SLauncher& launcher,
-                       const SJoinTarget& target);
+    // The target's password, and every copy the join made of it, is wiped before this returns, whether the
+    // game started or not; only the started game keeps it, on its command line.
+    CLaunchResult Join(const Query::SGameDefinition& game, const SLauncher& launcher, SJoinTarget& target);
     CLaunchResult Start(const Query::SGameDefinition& game, const SLauncher& launcher,
                         const SJoinTarget& target, const std::vector<std::string>& argv);
 

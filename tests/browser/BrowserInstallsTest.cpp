@@ -244,6 +244,34 @@ TEST_F(BrowserJoin, ARemovedLauncherIsNoLongerThere)
     EXPECT_TRUE(harness.processes->spawned.empty());
 }
 
+TEST_F(BrowserJoin, NoCopyOfThePasswordIsFreedUnwiped)
+{
+    // Long enough to take a block of its own in every string that holds it, from the browser's copy to the
+    // game's arguments.
+    const std::string accepted = "a-much-longer-s3cret-password-of-40-byte";
+    const std::string refused = "a-much-longer-s3cret-password with a blank";
+    for (const std::string& password : {accepted, refused})
+    {
+        Qvl::Launch::CLaunchResult result = std::monostate{};
+        int freedHolding = -1;
+        int freedWatched = 0;
+        QvlTest::CaptureLog(
+            [&]
+            {
+                const QvlTest::CFreedSecretWatch watch(password);
+                result = browser.Join(A, password, "");
+                freedHolding = watch.FreedHolding();
+                freedWatched = watch.FreedWatched();
+            });
+        EXPECT_EQ(result.HasValue(), password == accepted);
+        EXPECT_GT(freedWatched, 0);
+        EXPECT_EQ(freedHolding, 0) << password;
+    }
+    // Only the game got it.
+    ASSERT_EQ(harness.processes->spawned.size(), 1u);
+    EXPECT_EQ(harness.processes->spawned[0][6], accepted);
+}
+
 TEST_F(BrowserJoin, ARefusedPasswordStartsNothing)
 {
     Qvl::Launch::CLaunchResult result = std::monostate{};

@@ -6,12 +6,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
@@ -22,6 +24,7 @@ namespace
 
 namespace fs = std::filesystem;
 using Qvl::Launch::CGameLauncher;
+using Qvl::Launch::CLaunchResult;
 using Qvl::Launch::ELaunchError;
 using Qvl::Launch::EProcessState;
 using Qvl::Launch::IProcessTable;
@@ -36,6 +39,7 @@ using Qvl::Launch::SSpawnRequest;
 using Qvl::Query::EGame;
 using Qvl::Query::GetGame;
 using Qvl::Query::SServerAddress;
+using QvlTest::CFreedSecretWatch;
 using QvlTest::CLogCapture;
 using QvlTest::CScopedEnv;
 using QvlTest::CTempDirectory;
@@ -51,6 +55,13 @@ const SServerAddress Server{0x01020304u, 27960};
 SJoinTarget Target(std::string password = {})
 {
     return SJoinTarget{Server, std::move(password)};
+}
+
+// Joins as the browser does, with a target of its own that the join wipes.
+CLaunchResult JoinServer(CGameLauncher& launcher, EGame game, const SLauncher& how, std::string password = {})
+{
+    SJoinTarget target = Target(std::move(password));
+    return launcher.Join(GetGame(game), how, target);
 }
 
 TEST(MakeConnectArguments, AppendsConnectAndThePasswordWhenGiven)
@@ -119,7 +130,7 @@ TEST(GameLauncher, RefusedPasswordStartsNothingAndIsNeverLogged)
     CFakeProcessTable& fake = *table;
     CGameLauncher launcher(std::move(table));
     CLogCapture log;
-    const auto result = launcher.Join(GetGame(EGame::Quake3), ProbeLauncher({"q3"}), Target("bad pass;word"));
+    const auto result = JoinServer(launcher, EGame::Quake3, ProbeLauncher({"q3"}), "bad pass;word");
     const std::string text = log.Text();
     ASSERT_FALSE(result.HasValue());
     EXPECT_EQ(result.Error(), ELaunchError::PasswordRejected);
@@ -138,7 +149,7 @@ TEST(GameLauncher, FailedSpawnIsLoggedWithTheReturnedError)
     CLogCapture log;
     errno = 0;
     const auto result =
-        launcher.Join(GetGame(EGame::Et), ProbeLauncher({"/opt/et/et", "-x"}, "/opt/et"), Target("hunter2"));
+        JoinServer(launcher, EGame::Et, ProbeLauncher({"/opt/et/et", "-x"}, "/opt/et"), "hunter2");
     const std::string text = log.Text();
     ASSERT_FALSE(result.HasValue());
     EXPECT_EQ(result.Error(), ELaunchError::SpawnFailed);
@@ -153,8 +164,8 @@ TEST(GameLauncher, GameThatCannotBeWatchedIsForgotten)
     auto table = std::make_unique<CFakeProcessTable>();
     CFakeProcessTable& fake = *table;
     CGameLauncher launcher(std::move(table));
-    ASSERT_TRUE(launcher.Join(GetGame(EGame::Quake2), ProbeLauncher({"q2"}), Target()).HasValue());
-    ASSERT_TRUE(launcher.Join(GetGame(EGame::Quake2), ProbeLauncher({"q2"}), Target()).HasValue());
+    ASSERT_TRUE(JoinServer(launcher, EGame::Quake2, ProbeLauncher({"q2"})).HasValue());
+    ASSERT_TRUE(JoinServer(launcher, EGame::Quake2, ProbeLauncher({"q2"})).HasValue());
     fake.states[4242] = {EProcessState::Lost, ECHILD};
     CLogCapture log;
     launcher.Reap();
@@ -252,8 +263,8 @@ TEST_F(RealStart, GameStartsDetachedCleanAndConnected)
     const auto previousUsr1 = std::signal(SIGUSR1, SIG_IGN);
 
     CLogCapture log;
-    const auto result = launcher.Join(GetGame(EGame::Quake3), ProbeLauncher(Probe("exit:3"), work.native()),
-                                      Target("s3cret-pw"));
+    const auto result =
+        JoinServer(launcher, EGame::Quake3, ProbeLauncher(Probe("exit:3"), work.native()), "s3cret-pw");
     std::signal(SIGUSR1, previousUsr1);
     pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
     ::close(leaked);
@@ -289,6 +300,72 @@ TEST_F(RealStart, GameStartsDetachedCleanAndConnected)
     EXPECT_EQ(status.st_mode & 07777, 0600u);
 }
 
+TEST_F(RealStart, PasswordIsWipedEverywhereButInTheGameOnceTheJoinIsOver)
+{
+    // A short password lives inside its string object, a longer one in a block of its own.
+    const std::string shortPassword = "s3cret-pw";
+    const std::string longPassword = "a-much-longer-s3cret-password-of-40-byte";
+    const std::string missing = (temp / "no-such-game").native();
+    struct SCase
+    {
+        std::string password;
+        std::string program;
+        std::optional<ELaunchError> error; // none: the game starts
+    };
+    const SCase cases[] = {
+        {shortPassword, LAUNCH_PROBE, std::nullopt},
+        {longPassword, LAUNCH_PROBE, std::nullopt},
+        {shortPassword, missing, ELaunchError::SpawnFailed},
+        {longPassword, missing, ELaunchError::SpawnFailed},
+        {"s3cret pw", LAUNCH_PROBE, ELaunchError::PasswordRejected},
+        {"a-much-longer-s3cret-password;refused", LAUNCH_PROBE, ELaunchError::PasswordRejected},
+    };
+    for (const SCase& item : cases)
+    {
+        fs::remove(record);
+        const SLauncher game = ProbeLauncher({item.program, record.native(), "exit:0"});
+        SJoinTarget target = Target(item.password);
+        const char* const buffer = target.password.data();
+        const std::size_t room = target.password.capacity();
+        CLaunchResult result = std::monostate{};
+        int freedHolding = -1;
+        int freedWatched = 0;
+        bool overflowed = true;
+        const std::string text = QvlTest::CaptureLog(
+            [&]
+            {
+                const CFreedSecretWatch watch(item.password);
+                result = launcher.Join(GetGame(EGame::Quake3), game, target);
+                freedHolding = watch.FreedHolding();
+                freedWatched = watch.FreedWatched();
+                overflowed = watch.Overflowed();
+            });
+        const bool ended = WaitForGames();
+
+        ASSERT_EQ(result.HasValue(), !item.error) << item.password << "\n" << text;
+        if (item.error)
+        {
+            EXPECT_EQ(result.Error(), *item.error) << item.password;
+        }
+        // The watch saw the join's own blocks come and go, and none of them still held the password.
+        EXPECT_FALSE(overflowed);
+        EXPECT_GT(freedWatched, 0);
+        EXPECT_EQ(freedHolding, 0) << item.password;
+        // The caller's copy is wiped where it is: every byte of its buffer, not only the text.
+        EXPECT_TRUE(target.password.empty()) << item.password;
+        ASSERT_EQ(target.password.data(), buffer);
+        EXPECT_TRUE(std::all_of(buffer, buffer + room, [](char byte) { return byte == '\0'; }))
+            << item.password;
+        ASSERT_TRUE(ended);
+        if (!item.error)
+        {
+            EXPECT_EQ(ReadRecord(record).args,
+                      (CArgs{item.program, record.native(), "exit:0", "+set", "password", item.password,
+                             "+connect", "1.2.3.4:27960"}));
+        }
+    }
+}
+
 TEST_F(RealStart, EachEndIsReportedWithItsOwnWords)
 {
     const int realtimeSignal = SIGRTMIN + 2;
@@ -316,10 +393,9 @@ TEST_F(RealStart, EachEndIsReportedWithItsOwnWords)
     {
         // Several games run at once; each is watched on its own.
         const fs::path ownRecord = temp / (std::string(GetGame(item.game).id) + ".txt");
-        started += launcher
-                       .Join(GetGame(item.game), ProbeLauncher({LAUNCH_PROBE, ownRecord.native(), item.end}),
-                             Target())
-                       .HasValue();
+        started +=
+            JoinServer(launcher, item.game, ProbeLauncher({LAUNCH_PROBE, ownRecord.native(), item.end}))
+                .HasValue();
     }
     const std::size_t running = launcher.Running().size();
     const bool ended = WaitForGames();
@@ -344,7 +420,7 @@ TEST_F(RealStart, WithoutLogDirectoryTheOutputIsDiscarded)
 {
     CGameLauncher quiet;
     CLogCapture log;
-    const auto result = quiet.Join(GetGame(EGame::Quake3), ProbeLauncher(Probe("exit:3")), Target());
+    const auto result = JoinServer(quiet, EGame::Quake3, ProbeLauncher(Probe("exit:3")));
     const std::string logPath = quiet.Running().empty() ? "?" : quiet.Running().front().logPath;
     const bool ended = WaitForGames(quiet);
     const std::string text = log.Text();
@@ -363,7 +439,7 @@ TEST_F(RealStart, ExistingLogIsEmptiedAndMadePrivate)
 {
     WriteFile(GameLog("quake3"), "old output that is longer than the new one\n");
     fs::permissions(GameLog("quake3"), fs::perms(0644));
-    ASSERT_TRUE(launcher.Join(GetGame(EGame::Quake3), ProbeLauncher(Probe("exit:0")), Target()).HasValue());
+    ASSERT_TRUE(JoinServer(launcher, EGame::Quake3, ProbeLauncher(Probe("exit:0"))).HasValue());
     ASSERT_TRUE(WaitForGames());
     EXPECT_EQ(ReadFile(GameLog("quake3")), "probe standard output\nprobe standard error\n");
     struct stat status = {};
@@ -377,7 +453,7 @@ TEST_F(RealStart, LogThatIsASymbolicLinkIsNotFollowed)
     WriteFile(target, "must stay");
     fs::create_symlink(target, GameLog("quake3"));
     CLogCapture log;
-    const auto result = launcher.Join(GetGame(EGame::Quake3), ProbeLauncher(Probe("exit:3")), Target());
+    const auto result = JoinServer(launcher, EGame::Quake3, ProbeLauncher(Probe("exit:3")));
     const std::string logPath = launcher.Running().empty() ? "?" : launcher.Running().front().logPath;
     const bool ended = WaitForGames();
     const std::string text = log.Text();
@@ -417,7 +493,7 @@ TEST_F(RealStart, LogThatIsANamedPipeIsNotUsed)
                     ::close(::open(GameLog("quake3").c_str(), O_RDONLY | O_NONBLOCK));
             });
         CLogCapture log;
-        const auto result = launcher.Join(GetGame(EGame::Quake3), ProbeLauncher(Probe("exit:3")), Target());
+        const auto result = JoinServer(launcher, EGame::Quake3, ProbeLauncher(Probe("exit:3")));
         {
             const std::lock_guard lock(mutex);
             done = true;
@@ -449,18 +525,15 @@ TEST_F(RealStart, BareNameIsSearchedInThePathAndRelativePathsInTheWorkingDirecto
     fs::create_symlink(LAUNCH_PROBE, work / "probe");
     {
         const CScopedEnv path("PATH", (temp / "bin").native());
-        ASSERT_TRUE(
-            launcher
-                .Join(GetGame(EGame::Et), ProbeLauncher({"qvl-probe", record.native(), "exit:0"}), Target())
-                .HasValue());
+        ASSERT_TRUE(JoinServer(launcher, EGame::Et, ProbeLauncher({"qvl-probe", record.native(), "exit:0"}))
+                        .HasValue());
     }
     ASSERT_TRUE(WaitForGames());
     EXPECT_EQ(ReadRecord(record).args.front(), "qvl-probe");
 
-    ASSERT_TRUE(launcher
-                    .Join(GetGame(EGame::Et),
-                          ProbeLauncher({"./probe", record.native(), "exit:0"}, work.native()), Target())
-                    .HasValue());
+    ASSERT_TRUE(
+        JoinServer(launcher, EGame::Et, ProbeLauncher({"./probe", record.native(), "exit:0"}, work.native()))
+            .HasValue());
     ASSERT_TRUE(WaitForGames());
     EXPECT_EQ(ReadRecord(record).values.at("cwd"), work.native());
 }
@@ -481,7 +554,7 @@ TEST_F(RealStart, MissingProgramFailsWithTheSystemsReason)
     for (const auto& [probeLauncher, message] : cases)
     {
         CLogCapture log;
-        const auto result = launcher.Join(GetGame(EGame::Quake3), probeLauncher, Target());
+        const auto result = JoinServer(launcher, EGame::Quake3, probeLauncher);
         const std::string text = log.Text();
         ASSERT_FALSE(result.HasValue());
         EXPECT_EQ(result.Error(), ELaunchError::SpawnFailed);
@@ -493,25 +566,22 @@ TEST_F(RealStart, MissingProgramFailsWithTheSystemsReason)
 TEST_F(RealStart, UnwritableLogDirectoryDiscardsTheOutput)
 {
     fs::permissions(logs, fs::perms(0500));
-    const std::string text =
-        QvlTest::RunAsNobody(temp.Path(),
-                             [this]
-                             {
-                                 // A game the unprivileged user can start wherever the build folder is.
-                                 bool started = false;
-                                 bool ended = false;
-                                 const std::string log = QvlTest::CaptureLog(
-                                     [&]
-                                     {
-                                         started =
-                                             launcher
-                                                 .Join(GetGame(EGame::Quake3),
-                                                       ProbeLauncher({"/bin/sh", "-c", "exit 0"}), Target())
-                                                 .HasValue();
-                                         ended = WaitForGames();
-                                     });
-                                 return fmt::format("started: {}, ended: {}\n{}", started, ended, log);
-                             });
+    const std::string text = QvlTest::RunAsNobody(
+        temp.Path(),
+        [this]
+        {
+            // A game the unprivileged user can start wherever the build folder is.
+            bool started = false;
+            bool ended = false;
+            const std::string log = QvlTest::CaptureLog(
+                [&]
+                {
+                    started = JoinServer(launcher, EGame::Quake3, ProbeLauncher({"/bin/sh", "-c", "exit 0"}))
+                                  .HasValue();
+                    ended = WaitForGames();
+                });
+            return fmt::format("started: {}, ended: {}\n{}", started, ended, log);
+        });
     fs::permissions(logs, fs::perms(0700));
     EXPECT_THAT(text, HasSubstr("started: true, ended: true\n"));
     EXPECT_THAT(text, HasSubstr("Cannot open the game log '" + GameLog("quake3") +
