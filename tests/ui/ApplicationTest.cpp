@@ -185,6 +185,9 @@ TEST_F(ApplicationEvents, ANormalWindowSavesItsCurrentSize)
     ResizeTo({900, 650});
     EXPECT_EQ(SavedSize(), (SSize{900, 650}));
     EXPECT_FALSE(SavedMaximised());
+    // Also when the loop ended before it took the resize event.
+    ASSERT_TRUE(SDL_SetWindowSize(m_window, 1000, 700));
+    EXPECT_EQ(SavedSize(), (SSize{1000, 700}));
 }
 
 TEST_F(ApplicationEvents, AMaximisedWindowSavesItsLastNormalSizeUntilRestored)
