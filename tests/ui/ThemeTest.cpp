@@ -156,7 +156,6 @@ TEST(ColouredName, OnlyAClippedNameShowsItsWholePlainTextOnHover)
 struct SGlyph
 {
     float left;
-    float top;
     ImU32 colour;
 };
 
@@ -171,7 +170,7 @@ std::vector<std::vector<SGlyph>> GlyphLines(const ImDrawList& list, int firstVer
         const auto line = static_cast<std::size_t>((corner.pos.y - originY) / lineHeight);
         if (lines.size() <= line)
             lines.resize(line + 1);
-        lines[line].push_back({corner.pos.x, corner.pos.y, corner.col});
+        lines[line].push_back({corner.pos.x, corner.col});
         for (int other = 1; other < 4; ++other)
             EXPECT_EQ(list.VtxBuffer[vertex + other].col, corner.col) << "a glyph in two colours";
     }
@@ -188,7 +187,7 @@ TEST(ColouredName, WrappedNameDrawsEveryGlyphInItsRunsColourOnEveryLine)
         const char* what;
         Qvl::Query::SColouredText name;
         const char* fittingLine;        // the widest text that fits the pane
-        std::vector<std::string> lines; // per line, the colour of each glyph: G green, B blue
+        std::vector<std::string> lines; // per line, each glyph's colour (G green, B blue); blanks draw none
     };
     const SCase cases[] = {
         {"the colour changes inside a word that wraps",
