@@ -1,6 +1,5 @@
 #include "ui/Application.h"
 
-#include "core/Runtime.h"
 #include "ui/FileDialog.h"
 #include "ui/FlagAtlas.h"
 #include "ui/Fonts.h"
@@ -252,11 +251,11 @@ void CApplication::HandleEvent(const SDL_Event& event)
     switch (event.type)
     {
     case SDL_EVENT_QUIT:
-        Prx::CRuntime::Instance().RequestQuit();
+        m_runtime.RequestQuit();
         break;
     case SDL_EVENT_WINDOW_CLOSE_REQUESTED:
         if (event.window.windowID == SDL_GetWindowID(m_window))
-            Prx::CRuntime::Instance().RequestQuit();
+            m_runtime.RequestQuit();
         break;
     case SDL_EVENT_WINDOW_RESIZED:
         OnWindowResized();
@@ -282,13 +281,12 @@ bool CApplication::IsMinimised() const
 
 void CApplication::Run(Browser::CBrowser& browser)
 {
-    Prx::CRuntime& runtime = Prx::CRuntime::Instance();
     auto lastTick = std::chrono::steady_clock::now();
-    CMainWindow views;
+    CMainWindow views(m_runtime);
     views.Initialize(m_window, m_windowSettings.detailsWidth, m_appInfo);
     m_redrawUntil = lastTick + RedrawWindow;
 
-    while (runtime.IsRunning())
+    while (m_runtime.IsRunning())
     {
         const SWaitInputs inputs{
             std::chrono::steady_clock::now(), m_redrawUntil,        m_vsync, !IsMinimised(),
@@ -304,15 +302,15 @@ void CApplication::Run(Browser::CBrowser& browser)
         else if (timeout == NoTimeout)
         {
             LogUi(ELogLevel::Error, fmt::format("Waiting for events failed, quitting: {}", SDL_GetError()));
-            runtime.RequestQuit();
+            m_runtime.RequestQuit();
         }
 
         browser.SetWindowHidden(
             HasAnyFlag(m_window, SDL_WINDOW_OCCLUDED | SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED));
         browser.Update();
         const auto now = std::chrono::steady_clock::now();
-        runtime.Tick(std::chrono::duration<float>(now - lastTick).count());
-        if (runtime.IsRunning())
+        m_runtime.Tick(std::chrono::duration<float>(now - lastTick).count());
+        if (m_runtime.IsRunning())
         {
             const bool wasPending = IsFileDialogPending();
             DrawFrame(browser, views);

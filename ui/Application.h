@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/BrowserModel.h"
+#include "core/Runtime.h"
 #include "settings/SettingsRecord.h"
 #include "ui/AppInfo.h"
 #include "ui/WindowMath.h"
@@ -28,7 +29,8 @@ void ReadWindowSize(SDL_Window* window, Config::SWindowSettings& settings);
 class CApplication
 {
 public:
-    CApplication() = default;
+    // Quit requests and the loop's ticks go to the runtime given (tests give their own).
+    explicit CApplication(Prx::IRuntime& runtime = Prx::CRuntime::Instance()) : m_runtime(runtime) {}
     CApplication(const CApplication&) = delete;
     CApplication& operator=(const CApplication&) = delete;
     ~CApplication();
@@ -63,6 +65,7 @@ private:
     void FitToUiScale(const Config::SWindowSettings& settings, float creationScale);
     bool IsMinimised() const;
 
+    Prx::IRuntime& m_runtime;
     SDL_Window* m_window = nullptr;
     SDL_Renderer* m_renderer = nullptr;
     Config::SWindowSettings m_windowSettings;

@@ -53,23 +53,29 @@ SImage DecodeAtlas()
     return image;
 }
 
+// Japan's flag, a red disc on white, in the 32 by 24 cell whose top left pixel is given: a red centre and
+// four white corners. Its neighbours in the country table, Jordan and Kenya, have neither.
+bool ShowsJapan(const SImage& image, int left, int top)
+{
+    const auto red = [](const stbi_uc* pixel) { return pixel[0] > 150 && pixel[1] < 60 && pixel[3] == 255; };
+    const auto white = [](const stbi_uc* pixel)
+    { return pixel[0] > 230 && pixel[1] > 230 && pixel[2] > 230 && pixel[3] == 255; };
+    return red(image.Pixel(left + 16, top + 12)) && white(image.Pixel(left + 1, top + 1)) &&
+           white(image.Pixel(left + 30, top + 1)) && white(image.Pixel(left + 1, top + 22)) &&
+           white(image.Pixel(left + 30, top + 22));
+}
+
 TEST(FlagAtlas, TheImageFollowsTheCountryTable)
 {
     const SImage image = DecodeAtlas();
     ASSERT_NE(image.pixels, nullptr);
     EXPECT_EQ(image.width, 512);
     EXPECT_EQ(image.height, 384);
-    // Japan: a red disc on white. Its cell's centre is red and its corner white.
     const auto japan = static_cast<int>(Qvl::Geo::FindCountry("JP"));
     ASSERT_GE(japan, 0);
-    const int left = japan % 16 * 32;
-    const int top = japan / 16 * 24;
-    const stbi_uc* centre = image.Pixel(left + 16, top + 12);
-    EXPECT_GT(centre[0], 150);
-    EXPECT_LT(centre[1], 60);
-    const stbi_uc* corner = image.Pixel(left + 1, top + 1);
-    EXPECT_GT(corner[1], 230);
-    EXPECT_EQ(corner[3], 255);
+    for (const int country : {japan - 1, japan, japan + 1})
+        EXPECT_EQ(ShowsJapan(image, country % 16 * 32, country / 16 * 24), country == japan)
+            << Qvl::Geo::GetCountry(static_cast<std::uint8_t>(country)).name;
     // The cells after the last country stay empty.
     EXPECT_EQ(image.Pixel(511, 383)[3], 0);
 }
@@ -86,6 +92,54 @@ struct SSoftwareRenderer
         SDL_DestroySurface(surface);
     }
 };
+
+TEST(FlagAtlas, DrawsEachCountryFromItsOwnCell)
+{
+    SSoftwareRenderer software;
+    ASSERT_NE(software.renderer, nullptr) << SDL_GetError();
+    Qvl::Ui::CFlagAtlas atlas;
+    atlas.Load(software.renderer);
+    ASSERT_TRUE(atlas.IsLoaded());
+    const SImage image = DecodeAtlas();
+    ASSERT_NE(image.pixels, nullptr);
+
+    QvlTest::CImGuiHarness imgui;
+    const auto drawnCell = [&](std::uint8_t country)
+    {
+        Qvl::Ui::SFlagCell cell{};
+        imgui.Frame(
+            [&]
+            {
+                ImGui::Begin("row");
+                ImDrawList* list = ImGui::GetWindowDrawList();
+                const int before = list->VtxBuffer.Size;
+                atlas.DrawAt(list, country, ImGui::GetCursorScreenPos());
+                EXPECT_EQ(list->VtxBuffer.Size - before, 4);
+                if (list->VtxBuffer.Size - before == 4)
+                    cell = {list->VtxBuffer[before].uv, list->VtxBuffer[before + 2].uv};
+                ImGui::End();
+            });
+        return cell;
+    };
+
+    const auto japan = static_cast<std::uint8_t>(Qvl::Geo::FindCountry("JP"));
+    for (const std::uint8_t country : {std::uint8_t{0}, japan, static_cast<std::uint8_t>(244)})
+    {
+        SCOPED_TRACE(Qvl::Geo::GetCountry(country).name);
+        const Qvl::Ui::SFlagCell cell = drawnCell(country);
+        const float left = static_cast<float>(country % 16 * 32);
+        const float top = static_cast<float>(country / 16 * 24);
+        EXPECT_FLOAT_EQ(cell.uvMin.x, (left + 0.5f) / 512.0f);
+        EXPECT_FLOAT_EQ(cell.uvMin.y, (top + 0.5f) / 384.0f);
+        EXPECT_FLOAT_EQ(cell.uvMax.x, (left + 31.5f) / 512.0f);
+        EXPECT_FLOAT_EQ(cell.uvMax.y, (top + 23.5f) / 384.0f);
+    }
+    // What the drawn corners sample in the image is Japan's flag.
+    const Qvl::Ui::SFlagCell cell = drawnCell(japan);
+    EXPECT_TRUE(
+        ShowsJapan(image, static_cast<int>(cell.uvMin.x * 512.0f), static_cast<int>(cell.uvMin.y * 384.0f)));
+    atlas.Release();
+}
 
 TEST(FlagAtlas, DrawsAFlagAtTextSizeAndReservesSpaceForNone)
 {

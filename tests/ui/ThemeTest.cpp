@@ -7,7 +7,10 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace
 {
@@ -97,57 +100,148 @@ bool TooltipShown()
     return false;
 }
 
-TEST(ColouredName, OnlyAClippedNameShowsItsPlainTextOnHover)
+// The texts Dear ImGui's text capture writes while the drawing runs, one line per line of the screen.
+std::vector<std::string> CapturedLines(const std::function<void()>& draw)
+{
+    ImGui::LogToBuffer();
+    draw();
+    std::string text = GImGui->LogBuffer.c_str();
+    ImGui::LogFinish();
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size())
+    {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        if (end > start)
+            lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+TEST(ColouredName, OnlyAClippedNameShowsItsWholePlainTextOnHover)
 {
     QvlTest::CImGuiHarness imgui;
-    const auto name = Name({{"Red ", 0xFF0000FFu}, {"Server", Qvl::Query::NoColour}});
+    const auto name = Qvl::Query::DecodeGameText(Qvl::Query::EColourStyle::Quake3, "^1Red ^4Blue^7 Server");
+    ASSERT_EQ(name.runs.size(), 3u);
     for (const float width : {400.0f, 30.0f})
     {
         bool shown = false;
+        std::vector<std::string> lines;
         const auto draw = [&]
         {
             ImGui::SetNextWindowPos(ImVec2(0, 0));
             ImGui::SetNextWindowSize(ImVec2(width, 100.0f));
             ImGui::Begin("cell", nullptr, ImGuiWindowFlags_NoDecoration);
-            Qvl::Ui::DrawColouredName(name);
+            lines = CapturedLines([&] { Qvl::Ui::DrawColouredName(name); });
             ImGui::End();
             shown = TooltipShown();
         };
         imgui.MoveMouse(ImVec2(15.0f, 15.0f));
         imgui.Frames(3, draw);
-        EXPECT_EQ(shown, width < 100.0f) << "window width " << width;
+        if (width > 100.0f)
+        {
+            EXPECT_FALSE(shown) << "a name that fits shows a tooltip";
+            EXPECT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
+            continue;
+        }
+        EXPECT_TRUE(shown) << "a clipped name shows no tooltip";
+        // The cell's runs on one line, then the tooltip's text on a line of its own.
+        ASSERT_EQ(lines.size(), 2u) << testing::PrintToString(lines);
+        EXPECT_EQ(lines[1], "Red Blue Server");
     }
 }
 
-TEST(ColouredName, WrappedNameKeepsEachRunColourOnEveryLine)
+// One glyph of text drawn into a draw list: a quad of four vertices of one colour.
+struct SGlyph
 {
-    QvlTest::CImGuiHarness imgui;
-    const auto name = Name({{"Alpha Beta ", 0xFF00FF00u}, {"Gamma Delta", 0xFFFF0000u}});
-    float height = 0.0f;
-    float lineHeight = 0.0f;
-    std::vector<ImU32> colours;
-    imgui.Frame(
-        [&]
-        {
-            ImGui::SetNextWindowPos(ImVec2(0, 0));
-            ImGui::SetNextWindowSize(ImVec2(90.0f, 300.0f));
-            ImGui::Begin("pane", nullptr, ImGuiWindowFlags_NoDecoration);
-            const int before = ImGui::GetWindowDrawList()->VtxBuffer.Size;
-            Qvl::Ui::DrawWrappedColouredName(name);
-            height = ImGui::GetItemRectSize().y;
-            lineHeight = ImGui::GetTextLineHeight();
-            const ImDrawList* list = ImGui::GetWindowDrawList();
-            for (int vertex = before; vertex < list->VtxBuffer.Size; ++vertex)
-                if (std::find(colours.begin(), colours.end(), list->VtxBuffer[vertex].col) == colours.end())
-                    colours.push_back(list->VtxBuffer[vertex].col);
-            ImGui::End();
-        });
-    EXPECT_GE(height, 2.0f * lineHeight); // wrapped over several lines
+    float left;
+    ImU32 colour;
+};
+
+// The glyphs that the draw list received from the vertex given on, grouped into text lines.
+std::vector<std::vector<SGlyph>> GlyphLines(const ImDrawList& list, int firstVertex, float originY,
+                                            float lineHeight)
+{
+    std::vector<std::vector<SGlyph>> lines;
+    for (int vertex = firstVertex; vertex + 3 < list.VtxBuffer.Size; vertex += 4)
+    {
+        const ImDrawVert& corner = list.VtxBuffer[vertex];
+        const auto line = static_cast<std::size_t>((corner.pos.y - originY) / lineHeight);
+        if (lines.size() <= line)
+            lines.resize(line + 1);
+        lines[line].push_back({corner.pos.x, corner.col});
+        for (int other = 1; other < 4; ++other)
+            EXPECT_EQ(list.VtxBuffer[vertex + other].col, corner.col) << "a glyph in two colours";
+    }
+    return lines;
+}
+
+TEST(ColouredName, WrappedNameDrawsEveryGlyphInItsRunsColourOnEveryLine)
+{
     const ImVec4& text = PaletteColour(EPaletteColour::Text);
     const ImU32 green = ImGui::ColorConvertFloat4ToU32(ReadableColour(0, 255, 0, text.x, text.y, text.z));
     const ImU32 blue = ImGui::ColorConvertFloat4ToU32(ReadableColour(0, 0, 255, text.x, text.y, text.z));
-    EXPECT_NE(std::find(colours.begin(), colours.end(), green), colours.end());
-    EXPECT_NE(std::find(colours.begin(), colours.end(), blue), colours.end());
+    struct SCase
+    {
+        const char* what;
+        Qvl::Query::SColouredText name;
+        const char* fittingLine;        // the widest text that fits the pane
+        std::vector<std::string> lines; // per line, each glyph's colour (G green, B blue); blanks draw none
+    };
+    const SCase cases[] = {
+        {"the colour changes inside a word that wraps",
+         Name({{"Alpha Be", 0xFF00FF00u}, {"ta Gamma", 0xFFFF0000u}}),
+         "Alpha Beta",
+         {"GGGGGGGBB", "BBBBB"}},
+        {"a word wider than the pane is cut inside, across the colour change",
+         Name({{"MMMMMMMM", 0xFF00FF00u}, {"MMMMMMMM", 0xFFFF0000u}}),
+         "MMMMMMMMMMMM",
+         {"GGGGGGGGBBBB", "BBBB"}},
+    };
+    for (const SCase& test : cases)
+    {
+        SCOPED_TRACE(test.what);
+        QvlTest::CImGuiHarness imgui;
+        std::vector<std::vector<SGlyph>> lines;
+        float originX = 0.0f;
+        ImVec2 size;
+        float lineHeight = 0.0f;
+        imgui.Frame(
+            [&]
+            {
+                const ImGuiStyle& style = ImGui::GetStyle();
+                const float fitting = ImGui::CalcTextSize(test.fittingLine).x;
+                ImGui::SetNextWindowPos(ImVec2(0, 0));
+                ImGui::SetNextWindowSize(ImVec2(fitting + 1.0f + 2.0f * style.WindowPadding.x, 300.0f));
+                ImGui::Begin("pane", nullptr, ImGuiWindowFlags_NoDecoration);
+                const ImDrawList& list = *ImGui::GetWindowDrawList();
+                const int before = list.VtxBuffer.Size;
+                const ImVec2 origin = ImGui::GetCursorScreenPos();
+                originX = origin.x;
+                lineHeight = ImGui::GetTextLineHeight();
+                Qvl::Ui::DrawWrappedColouredName(test.name);
+                size = ImGui::GetItemRectSize();
+                lines = GlyphLines(list, before, origin.y, lineHeight);
+                ImGui::End();
+            });
+        std::vector<std::string> drawn;
+        for (const std::vector<SGlyph>& line : lines)
+        {
+            std::string colours;
+            float left = originX - 2.0f;
+            for (const SGlyph& glyph : line)
+            {
+                colours += glyph.colour == green ? 'G' : glyph.colour == blue ? 'B' : '?';
+                // Each part goes on where the one before it ended.
+                EXPECT_GT(glyph.left, left) << "glyph " << colours.size() << " of line " << drawn.size() + 1;
+                left = glyph.left;
+            }
+            drawn.push_back(colours);
+        }
+        EXPECT_EQ(drawn, test.lines);
+        EXPECT_FLOAT_EQ(size.y, static_cast<float>(test.lines.size()) * lineHeight);
+    }
 }
 
 TEST(ColouredName, EmptyNameTakesOneLine)
