@@ -117,6 +117,7 @@ TEST(ComponentLicences, EveryRowNamesItsComponentAndLicenceAndCarriesItsText)
         EXPECT_EQ(row.name, expected[index].name);
         EXPECT_EQ(row.licence, expected[index].licence);
         EXPECT_EQ(row.text, QvlTest::ReadFile(expected[index].file)) << expected[index].file;
+        EXPECT_GT(row.text.size(), 100u);
         // Plain text with line feeds, as the window shows it.
         EXPECT_TRUE(Qvl::Query::IsValidUtf8(row.text));
         EXPECT_EQ(row.text.find('\r'), std::string_view::npos);
