@@ -1,11 +1,14 @@
 // Opens an SDL window with a renderer, draws a few Dear ImGui frames and shuts down: the smallest program
 // that needs every piece of the window stack to compile, link and run.
+#include "data/UiData.h"
+
 #include <SDL3/SDL.h>
 #include <imgui.h>
 #include <imgui_impl_sdl3.h>
 #include <imgui_impl_sdlrenderer3.h>
 #include <imgui_stdlib.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -28,7 +31,23 @@ int main()
 
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
-    ImGui::GetIO().IniFilename = nullptr;
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    // Dear ImGui is built without a font of its own: the program's user-interface font, as the program
+    // loads it (the atlas must not free the program's data).
+    const auto font = Qvl::Data::UiFont();
+    ImFontConfig fontConfig;
+    fontConfig.FontDataOwnedByAtlas = false;
+    if (io.Fonts->AddFontFromMemoryTTF(const_cast<std::uint8_t*>(font.data()), static_cast<int>(font.size()),
+                                       16.0f, &fontConfig) == nullptr)
+    {
+        std::fprintf(stderr, "Loading the user-interface font failed\n");
+        ImGui::DestroyContext();
+        SDL_DestroyRenderer(renderer);
+        SDL_DestroyWindow(window);
+        SDL_Quit();
+        return 1;
+    }
     ImGui_ImplSDL3_InitForSDLRenderer(window, renderer);
     ImGui_ImplSDLRenderer3_Init(renderer);
 

@@ -48,10 +48,13 @@ target_include_directories(quorvel_imgui SYSTEM PUBLIC
     "${QUORVEL_IMGUI_DIR}/backends"
     "${QUORVEL_IMGUI_DIR}/misc/cpp")
 target_link_libraries(quorvel_imgui PUBLIC SDL3::SDL3)
+# The program always loads its own fonts, so Dear ImGui's built-in one (ProggyClean) stays out.
+target_compile_definitions(quorvel_imgui PUBLIC IMGUI_DISABLE_DEFAULT_FONT)
 
-# Proves on every build that the stack compiles and links; as a test it also draws one frame off-screen.
+# Proves on every build that the stack compiles and links; as a test it also draws one frame off-screen,
+# in the program's own font (data/ makes qvl_ui_data).
 add_executable(quorvel_imgui_check "${CMAKE_CURRENT_LIST_DIR}/ImGuiCheck.cpp")
-target_link_libraries(quorvel_imgui_check PRIVATE quorvel_imgui quorvel_warnings)
+target_link_libraries(quorvel_imgui_check PRIVATE quorvel_imgui qvl_ui_data quorvel_warnings)
 if(QUORVEL_BUILD_TESTS)
     add_test(NAME ImGuiStack.DrawsOneFrameOffscreen COMMAND quorvel_imgui_check)
     set_tests_properties(ImGuiStack.DrawsOneFrameOffscreen PROPERTIES

@@ -8,9 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -58,24 +62,147 @@ TEST(AboutWindowSystemText, NamesTheVersionsAndDirectoriesWithNoneForWhatIsMissi
     }
 }
 
+// Where each row's text comes from: LICENSE at the root or a file of data/licenses/, byte for byte.
+struct SExpectedRow
+{
+    std::string_view name;
+    std::string_view licence;
+    std::filesystem::path file;
+};
+
+std::vector<SExpectedRow> ExpectedRows()
+{
+    const std::filesystem::path own = QUORVEL_LICENSE_FILE;
+    const std::filesystem::path folder = QUORVEL_LICENCE_DIR;
+    return {
+        {"Quorvel", "MIT License", own},
+        {"Dear ImGui", "MIT License", folder / "IMGUI-LICENSE"},
+        {"SDL", "zlib License", folder / "SDL-LICENSE"},
+        {"SDL's bundled code", "BSD 3-Clause, X11, MIT and zlib licences", folder / "SDL-BUNDLED-LICENSES"},
+        {"SDL's Wayland protocols", "MIT and X11 licences", folder / "SDL-WAYLAND-PROTOCOLS-LICENSES"},
+        {"JSON for Modern C++", "MIT License", folder / "NLOHMANN-JSON-LICENSE"},
+        {"JSON's bundled code", "MIT, CC0 1.0 and Apache 2.0 licences",
+         folder / "NLOHMANN-JSON-BUNDLED-LICENSES"},
+        {"prx-core", "MIT License", own},
+        {"mimalloc", "MIT License", folder / "MIMALLOC-LICENSE"},
+        {"fmt", "MIT License", folder / "FMT-LICENSE"},
+        {"stb", "MIT License or public domain", folder / "STB-LICENSE"},
+        {"Roboto", "Apache License 2.0", folder / "ROBOTO-LICENSE"},
+        {"Font Awesome Free", "SIL Open Font License 1.1", folder / "FONTAWESOME-LICENSE"},
+        {"DB-IP IP to Country Lite", "CC BY 4.0", folder / "DBIP-LICENSE"},
+        {"flag-icons", "MIT License", folder / "FLAG-ICONS-LICENSE"},
+    };
+}
+
+std::string_view RowText(std::string_view name)
+{
+    for (const Qvl::Ui::SComponentLicence& row : Qvl::Ui::ComponentLicences())
+    {
+        if (row.name == name)
+            return row.text;
+    }
+    ADD_FAILURE() << "no row " << name;
+    return {};
+}
+
 TEST(ComponentLicences, EveryRowNamesItsComponentAndLicenceAndCarriesItsText)
 {
     const auto licences = Qvl::Ui::ComponentLicences();
-    ASSERT_FALSE(licences.empty());
-    // Quorvel's own licence first: the LICENSE file at the root.
-    EXPECT_EQ(licences[0].name, "Quorvel");
-    EXPECT_EQ(licences[0].text, QvlTest::ReadFile(QUORVEL_LICENSE_FILE));
-    std::set<std::string_view> names;
-    for (const Qvl::Ui::SComponentLicence& row : licences)
+    const std::vector<SExpectedRow> expected = ExpectedRows();
+    ASSERT_EQ(licences.size(), expected.size());
+    for (std::size_t index = 0; index < expected.size(); ++index)
     {
-        SCOPED_TRACE(std::string(row.name));
-        EXPECT_TRUE(names.insert(row.name).second);
-        EXPECT_FALSE(row.licence.empty());
+        const Qvl::Ui::SComponentLicence& row = licences[index];
+        SCOPED_TRACE(std::string(expected[index].name));
+        EXPECT_EQ(row.name, expected[index].name);
+        EXPECT_EQ(row.licence, expected[index].licence);
+        EXPECT_EQ(row.text, QvlTest::ReadFile(expected[index].file)) << expected[index].file;
         EXPECT_GT(row.text.size(), 100u);
         // Plain text with line feeds, as the window shows it.
         EXPECT_TRUE(Qvl::Query::IsValidUtf8(row.text));
         EXPECT_EQ(row.text.find('\r'), std::string_view::npos);
         EXPECT_EQ(row.text.find('\0'), std::string_view::npos);
+    }
+    // Every file of the folder is shown by a row: none is left over from a component that went.
+    std::set<std::filesystem::path> shown;
+    for (const SExpectedRow& row : expected)
+        shown.insert(row.file);
+    for (const auto& entry : std::filesystem::directory_iterator(QUORVEL_LICENCE_DIR))
+        EXPECT_TRUE(shown.contains(entry.path())) << entry.path() << " is shown by no row";
+}
+
+TEST(ComponentLicences, NoRowCarriesATemplatePlaceholderOrHtml)
+{
+    // "<PROJECT>", "<COPYRIGHT HOLDER>", "<year>", "<a href=...>", "</a>", "<br/>"; an address in angle
+    // brackets ("<slouken@libsdl.org>") is text.
+    const std::regex tag("</?[A-Za-z][A-Za-z0-9]*( [^<>]*)?/?>");
+    const std::regex entity("&(amp|lt|gt|quot|apos|nbsp|copy);");
+    for (const Qvl::Ui::SComponentLicence& row : Qvl::Ui::ComponentLicences())
+    {
+        SCOPED_TRACE(std::string(row.name));
+        std::match_results<std::string_view::const_iterator> found;
+        EXPECT_FALSE(std::regex_search(row.text.begin(), row.text.end(), found, tag)) << found.str();
+        EXPECT_FALSE(std::regex_search(row.text.begin(), row.text.end(), found, entity)) << found.str();
+    }
+}
+
+TEST(ComponentLicences, DbIpRowGivesTheAttributionAsTextAndTheFullCcBy40Licence)
+{
+    const std::string_view text = RowText("DB-IP IP to Country Lite");
+    for (const std::string_view part : {
+             "IP Geolocation by DB-IP (https://db-ip.com)",
+             "@ip-location-db/dbip-country",
+             "converted into the program's range table",
+             "https://creativecommons.org/licenses/by/4.0/",
+             "Creative Commons Attribution 4.0 International",
+             "Creative Commons Attribution 4.0 International Public License",
+             "Section 1 – Definitions.",
+             "Section 2 – Scope.",
+             "Section 3 – License Conditions.",
+             "Section 4 – Sui Generis Database Rights.",
+             "Section 5 – Disclaimer of Warranties and Limitation of Liability.",
+             "Section 6 – Term and Termination.",
+             "Section 7 – Other Terms and Conditions.",
+             "Section 8 – Interpretation.",
+             "Creative Commons may be contacted at creativecommons.org.",
+         })
+        EXPECT_NE(text.find(part), std::string_view::npos) << part;
+}
+
+TEST(ComponentLicences, SdlBundledRowGivesEachPartItsOwnNotice)
+{
+    // In the order of the text: each part's heading, then its own copyright line before the next heading.
+    const struct
+    {
+        std::string_view part;
+        std::string_view copyright;
+    } parts[] = {
+        {"HIDAPI (src/hidapi)", "Copyright (c) 2010, Alan Ott, Signal 11 Software"},
+        {"yuv2rgb (src/video/yuv2rgb)", "Copyright (c) 2016, Adrien Descamps"},
+        {"XSETTINGS client (src/video/x11/xsettings-client.c and .h)",
+         "Copyright © 2001, 2007 Red Hat, Inc."},
+        {"EDID parser (src/video/x11/edid.h and edid-parse.c)", "Copyright 2007 Red Hat, Inc."},
+        {"Keysym to Unicode table (src/events/imKStoUCS.c)",
+         "Copyright (C) 2003-2006,2008 Jamey Sharp, Josh Triplett"},
+        {"XDG user directory lookup", "Copyright (c) 2007 Red Hat, Inc."},
+        {"Surface rotation (src/render/software/SDL_rotate.c)", "Copyright (C) 2001-2011  Andreas Schiffler"},
+        {"Sorting (src/stdlib/SDL_qsort.c)", "Copyright (c) 1998-2021 Gareth McCaughan"},
+        {"stb_image (src/video/stb_image.h)", "Copyright (c) 2017 Sean Barrett"},
+        {"Software YUV conversion (src/render/SDL_yuv_sw.c)", "Copyright (c) 1995 Erik Corry"},
+    };
+    const std::string_view text = RowText("SDL's bundled code");
+    std::size_t from = 0;
+    for (std::size_t index = 0; index < std::size(parts); ++index)
+    {
+        SCOPED_TRACE(std::string(parts[index].part));
+        const std::size_t heading = text.find(parts[index].part, from);
+        ASSERT_NE(heading, std::string_view::npos);
+        const std::size_t next =
+            index + 1 < std::size(parts) ? text.find(parts[index + 1].part, heading) : text.size();
+        ASSERT_NE(next, std::string_view::npos);
+        const std::size_t copyright = text.find(parts[index].copyright, heading);
+        EXPECT_LT(copyright, next);
+        from = heading;
     }
 }
 
