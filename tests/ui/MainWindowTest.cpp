@@ -112,7 +112,8 @@ TEST(MainWindowActions, AreAppliedInTheirFixedOrder)
     const std::size_t refreshes = harness.browser.engine->refreshes.size();
 
     // Switch to Quake III, hide it (which switches to the first listed game), show it again; then the
-    // game's filter, order, a refresh and a favourite, and quitting last.
+    // game's filter, order, a refresh and a favourite, and quitting last. Filter and order, the period and
+    // the refresh, and the three dialogs' openings touch nothing of each other: their order cannot show.
     SFrameActions actions;
     actions.selectGame = EGame::Quake3;
     actions.hideGame = EGame::Quake3;
