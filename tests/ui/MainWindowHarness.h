@@ -10,6 +10,7 @@
 #include "ui/MainWindow.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,10 +24,16 @@ public:
     bool Initialize(const Prx::SRunContext&) override { return true; }
     void Terminate() override {}
     void Tick(float) override {}
-    void RequestQuit() override { ++quitRequests; }
+    void RequestQuit() override
+    {
+        ++quitRequests;
+        if (onQuit)
+            onQuit();
+    }
     bool IsRunning() const override { return quitRequests == 0; }
 
     int quitRequests = 0;
+    std::function<void()> onQuit; // sees the model as it is when the quit is requested
 };
 
 // What a fake server answers; the game's own info keys are filled in from the catalogue.
