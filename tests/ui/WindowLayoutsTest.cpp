@@ -178,8 +178,8 @@ std::string PanesShown(const QvlTest::SScreenshot& shot, const QvlTest::SWindowG
 QVL_NETWORK_TEST(WindowLayouts, WideShowsTableAndDetailsNarrowShowsOnePane)
 {
     QvlTest::CWindowRun run;
-    run.StartFarm(EGame::Quake3, ShowcaseServers());
-    run.Start(QvlTest::WideQuake3Settings());
+    ASSERT_NO_FATAL_FAILURE(run.StartFarm(EGame::Quake3, ShowcaseServers()));
+    ASSERT_NO_FATAL_FAILURE(run.Start(QvlTest::WideQuake3Settings()));
     run.display.Run({"xdotool", "windowfocus", "--sync", run.window});
     for (int wait = 0; wait < 100 && run.farm.ServerRequests(std::size(Showcase) - 1).empty(); ++wait)
         std::this_thread::sleep_for(50ms);
