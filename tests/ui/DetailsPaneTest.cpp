@@ -1,9 +1,11 @@
 // The details pane inside the real main window: what it says about the selected server and its buttons.
+#include "ImGuiItems.h"
 #include "MainWindowHarness.h"
 #include "ViewProbe.h"
 #include "query/GameText.h"
 #include "ui/Icons.h"
 
+#include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -185,6 +187,90 @@ TEST_F(DetailsPane, JoinWithOpensTheLauncherList)
     harness.Click(*entry);
     ASSERT_EQ(harness.browser.processes->spawned.size(), 1u);
     EXPECT_EQ(harness.browser.processes->spawned[0][0], "quake3-first");
+}
+
+TEST_F(DetailsPane, RefreshAsksTheEngineForTheSelectedServerAlone)
+{
+    harness.Answer({{First, "one"}, {Second, "two"}});
+    harness.window.SelectedServer(Game()) = ServerKey(Second);
+    harness.Frames(2);
+    ImGuiWindow* details = QvlTest::FindWindow("/##details_");
+    ASSERT_NE(details, nullptr);
+    const auto refresh = QvlTest::FindItem(harness, details, details->GetID(QVL_ICON_REFRESH " Refresh"));
+    ASSERT_TRUE(refresh);
+    const std::size_t listRefreshes = harness.browser.engine->refreshes.size();
+    harness.Click(*refresh);
+    ASSERT_EQ(harness.browser.engine->serverRefreshes.size(), 1u);
+    EXPECT_EQ(harness.browser.engine->serverRefreshes[0].game, Game());
+    EXPECT_EQ(harness.browser.engine->serverRefreshes[0].address, Second);
+    EXPECT_EQ(harness.browser.engine->refreshes.size(), listRefreshes) << "not the whole list";
+}
+
+class DetailsPaneCopy : public DetailsPane
+{
+protected:
+    // Clicks the copy button beside the address of the selected server.
+    void ClickCopy()
+    {
+        harness.Answer({{First, "one"}, {Second, "two"}});
+        harness.window.SelectedServer(Game()) = ServerKey(Second);
+        harness.Frames(2);
+        ImGuiWindow* details = QvlTest::FindWindow("/##details_");
+        ASSERT_NE(details, nullptr);
+        // Beside a text on its line, where FindItem's sweep does not look: found through the keyboard focus.
+        const ImRect copy = QvlTest::ItemRect(harness.imgui, details, details->GetID(QVL_ICON_COPY "##copy"),
+                                              [this] { harness.DrawWindow(); });
+        ASSERT_GT(copy.GetWidth(), 0.0f);
+        harness.Click(copy.GetCenter());
+    }
+};
+
+// SDL video on its dummy driver, which keeps the clipboard inside the process, away from any desktop.
+class CDummyVideo
+{
+public:
+    CDummyVideo()
+    {
+        SDL_SetHintWithPriority(SDL_HINT_VIDEO_DRIVER, "dummy", SDL_HINT_OVERRIDE);
+        ready = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    }
+    ~CDummyVideo()
+    {
+        if (ready)
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_ResetHint(SDL_HINT_VIDEO_DRIVER);
+    }
+    CDummyVideo(const CDummyVideo&) = delete;
+    CDummyVideo& operator=(const CDummyVideo&) = delete;
+
+    std::string Clipboard() const
+    {
+        char* text = SDL_GetClipboardText();
+        std::string copied = text != nullptr ? text : "";
+        SDL_free(text);
+        return copied;
+    }
+
+    bool ready = false;
+};
+
+TEST_F(DetailsPaneCopy, CopiesTheAddressAndSaysSo)
+{
+    const CDummyVideo video;
+    ASSERT_TRUE(video.ready) << SDL_GetError();
+    ClickCopy();
+    EXPECT_EQ(video.Clipboard(), "81.169.200.2:27961");
+    EXPECT_EQ(harness.window.StatusMessage(), "Copied 81.169.200.2:27961");
+    EXPECT_NE(QvlTest::CaptureText(harness).find("Copied 81.169.200.2:27961"), std::string::npos)
+        << "on the status line";
+}
+
+TEST_F(DetailsPaneCopy, WithoutAClipboardSaysTheCopyFailed)
+{
+    // No SDL video here: SDL has no clipboard to write to.
+    ASSERT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+    ClickCopy();
+    EXPECT_EQ(harness.window.StatusMessage(), "Cannot copy 81.169.200.2:27961 to the clipboard");
 }
 
 } // namespace

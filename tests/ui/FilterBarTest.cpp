@@ -231,4 +231,118 @@ TEST_F(FilterBar, CountryChoiceFromTheAnsweredServers)
     EXPECT_EQ(Stored().country, "");
 }
 
+TEST_F(FilterBar, EmptyAndFullCheckBoxesChangeTheFilterAndTheRows)
+{
+    SFakeAnswer empty(InGermany, "empty");
+    SFakeAnswer full(InFrance, "full");
+    full.players = 16;
+    SFakeAnswer half(InSweden, "half");
+    half.players = 8;
+    view.main.Answer({empty, full, half});
+    SServerFilter stored = Stored();
+    stored.maxPing = 100;
+    SetStored(stored);
+    const auto shown = [this]
+    {
+        std::string names;
+        for (const std::uint32_t row : view.Browser().Rows())
+            names += view.Browser().Servers()[row].name.text + " ";
+        return names;
+    };
+    ASSERT_EQ(view.Browser().Rows().size(), 3u);
+
+    ASSERT_TRUE(view.ClickItem(view.ItemId("Empty")));
+    EXPECT_FALSE(Stored().showEmpty);
+    EXPECT_TRUE(Stored().showFull);
+    EXPECT_EQ(Stored().maxPing, 100u) << "the other fields are sent along unchanged";
+    EXPECT_EQ(shown().find("empty"), std::string::npos) << shown();
+    EXPECT_EQ(view.Browser().Rows().size(), 2u) << shown();
+    view.Frame();
+    EXPECT_NE(view.text.find("[ ] Empty"), std::string::npos) << view.text;
+    EXPECT_NE(view.text.find("[x] Full"), std::string::npos) << view.text;
+
+    ASSERT_TRUE(view.ClickItem(view.ItemId("Full")));
+    EXPECT_FALSE(Stored().showEmpty);
+    EXPECT_FALSE(Stored().showFull);
+    EXPECT_EQ(shown(), "half ");
+    view.Frame();
+    EXPECT_NE(view.text.find("[ ] Full"), std::string::npos) << view.text;
+
+    ASSERT_TRUE(view.ClickItem(view.ItemId("Empty")));
+    EXPECT_TRUE(Stored().showEmpty);
+    EXPECT_FALSE(Stored().showFull);
+    EXPECT_EQ(view.Browser().Rows().size(), 2u) << shown();
+    EXPECT_EQ(shown().find("full"), std::string::npos) << shown();
+}
+
+class FilterBarPing : public FilterBar
+{
+protected:
+    // The entries of the open ping list drawn as selected: a selected, unhovered selectable is a rectangle of
+    // the header colour.
+    static int SelectedEntries()
+    {
+        const ImGuiWindow* popup = QvlTest::TopPopup();
+        if (popup == nullptr)
+            return -1;
+        const ImU32 header = ImGui::GetColorU32(ImGuiCol_Header);
+        int corners = 0;
+        for (const ImDrawVert& vertex : popup->DrawList->VtxBuffer)
+            corners += vertex.col == header ? 1 : 0;
+        return corners / 4;
+    }
+
+    bool OpenList()
+    {
+        if (!view.ClickItem(view.ItemId("##ping")))
+            return false;
+        // Its first frame only measures the list; the mouse stays on the box, off the entries.
+        view.Frames(2);
+        return QvlTest::TopPopup() != nullptr;
+    }
+};
+
+TEST_F(FilterBarPing, AStoredLimitOutsideTheListIsShownAndKept)
+{
+    SServerFilter stored = Stored();
+    stored.maxPing = 75;
+    SetStored(stored);
+    view.Frames(2);
+    EXPECT_NE(view.text.find("{ Ping ≤ 75 ms }"), std::string::npos) << view.text;
+
+    ASSERT_TRUE(OpenList());
+    EXPECT_EQ(SelectedEntries(), 0) << "75 is none of the entries";
+    view.PressKey(ImGuiKey_Escape);
+    view.Frames(2);
+    EXPECT_EQ(QvlTest::TopPopup(), nullptr);
+    EXPECT_EQ(Stored().maxPing, 75u) << "looking at the list changes nothing";
+    EXPECT_FALSE(view.AnyRequest([](const auto& actions) { return actions.filter.has_value(); }));
+    EXPECT_NE(view.text.find("{ Ping ≤ 75 ms }"), std::string::npos) << view.text;
+}
+
+TEST_F(FilterBarPing, ChoosingAnEntrySetsTheLimit)
+{
+    SServerFilter stored = Stored();
+    stored.showFull = false;
+    SetStored(stored);
+    EXPECT_NE(view.text.find("{ Any ping }"), std::string::npos) << view.text;
+    ASSERT_TRUE(OpenList());
+    EXPECT_EQ(SelectedEntries(), 1) << "Any ping";
+
+    ASSERT_TRUE(ClickInPopup("Ping ≤ 50 ms"));
+    EXPECT_EQ(Stored().maxPing, 50u);
+    EXPECT_FALSE(Stored().showFull) << "the other fields are sent along unchanged";
+    view.Frame();
+    EXPECT_NE(view.text.find("{ Ping ≤ 50 ms }"), std::string::npos) << view.text;
+
+    ASSERT_TRUE(OpenList());
+    EXPECT_EQ(SelectedEntries(), 1);
+    ASSERT_TRUE(ClickInPopup("Ping ≤ 250 ms"));
+    EXPECT_EQ(Stored().maxPing, 250u);
+
+    ASSERT_TRUE(OpenList());
+    ASSERT_TRUE(ClickInPopup("Any ping"));
+    EXPECT_EQ(Stored().maxPing, NoPingLimit);
+}
+
 } // namespace

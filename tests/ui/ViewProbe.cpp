@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace QvlTest
 {
 
@@ -121,6 +123,47 @@ std::optional<ImVec2> FindItem(CMainWindowHarness& harness, ImGuiWindow* window,
         }
     }
     return std::nullopt;
+}
+
+std::optional<ImVec2> FindItemFromRight(CMainWindowHarness& harness, ImGuiID id, const ImRect& area)
+{
+    const auto hovered = [&](ImVec2 at)
+    {
+        harness.imgui.MoveMouse(at);
+        harness.Frame();
+        return GImGui->HoveredId == id;
+    };
+    for (float x = area.Max.x - 1.0f; x > area.Min.x; x -= 4.0f)
+        for (float y = area.Min.y + 1.0f; y < area.Max.y; y += 3.0f)
+        {
+            if (!hovered(ImVec2(x, y)))
+                continue;
+            float left = x;
+            float right = x;
+            while (hovered(ImVec2(left - 1.0f, y)))
+                left -= 1.0f;
+            while (hovered(ImVec2(right + 1.0f, y)))
+                right += 1.0f;
+            const float middle = std::floor((left + right) * 0.5f);
+            float top = y;
+            float bottom = y;
+            while (hovered(ImVec2(middle, top - 1.0f)))
+                top -= 1.0f;
+            while (hovered(ImVec2(middle, bottom + 1.0f)))
+                bottom += 1.0f;
+            return ImVec2(middle, std::floor((top + bottom) * 0.5f));
+        }
+    return std::nullopt;
+}
+
+ImRect StatusRow()
+{
+    const ImGuiWindow* main = ImGui::FindWindowByName("Quorvel");
+    const ImGuiWindow* body = FindWindow("/##body_");
+    if (main == nullptr || body == nullptr)
+        return {};
+    return ImRect(main->Pos.x, body->Pos.y + body->Size.y, main->Pos.x + main->Size.x,
+                  main->Pos.y + main->Size.y);
 }
 
 } // namespace QvlTest

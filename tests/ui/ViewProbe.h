@@ -39,5 +39,10 @@ ImGuiID MenuItemId(ImGuiWindow* window, const char* label);
 // where it meets another item, until the item is hovered; where it was found, or none.
 std::optional<ImVec2> FindItem(CMainWindowHarness& harness, ImGuiWindow* window, ImGuiID id,
                                std::optional<float> x = std::nullopt);
+// Moves the mouse over the area column by column, from its right edge leftwards, until the item is hovered;
+// the middle of the item, or none. For items at the right end of a row, which FindItem's sweep misses.
+std::optional<ImVec2> FindItemFromRight(CMainWindowHarness& harness, ImGuiID id, const ImRect& area);
+// The main window's bottom row below the body: the status line and the narrow layout's toggle.
+ImRect StatusRow();
 
 } // namespace QvlTest
