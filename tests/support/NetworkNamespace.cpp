@@ -110,8 +110,14 @@ int RunProgram(std::vector<std::string> command, std::string* output, std::chron
     std::vector<std::string> environment = ChildEnvironment();
     std::vector<char*> argv = Pointers(command);
     std::vector<char*> envp = Pointers(environment);
+    // A process group of its own, so that a time-out also ends what the child started (Xvfb, the program).
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     pid_t child = -1;
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const int spawned = posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(pipeDescriptors[1]);
     if (spawned != 0)
@@ -130,7 +136,7 @@ int RunProgram(std::vector<std::string> command, std::string* output, std::chron
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
         {
-            kill(child, SIGKILL);
+            kill(-child, SIGKILL);
             if (timedOut != nullptr)
                 *timedOut = true;
             break;
