@@ -252,6 +252,13 @@ bool CVirtualDisplay::Start(int width, int height, std::string& error)
         return false;
     }
     m_name = ":" + number.substr(0, number.find('\n'));
+    // Ready means a client gets an answer.
+    if (!WaitUntil([this] { return Run({"xdotool", "getdisplaygeometry"}).exitCode == 0; }))
+    {
+        error = fmt::format("Xvfb on {} does not answer", m_name);
+        m_server.Kill();
+        return false;
+    }
     return true;
 }
 

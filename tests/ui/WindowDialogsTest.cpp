@@ -13,7 +13,7 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <sys/stat.h>
+#include <string>
 #include <thread>
 
 namespace
@@ -67,7 +67,7 @@ QvlTest::SFakeAnswer LockedAnswer()
 void StartWindow(CWindowRun& run)
 {
     run.StartFarm(EGame::Quake3, {LockedServer()});
-    run.Start(Settings());
+    ASSERT_NO_FATAL_FAILURE(run.Start(Settings()));
     run.display.Run({"xdotool", "windowfocus", "--sync", run.window});
     ASSERT_TRUE(QvlTest::WaitUntil([&] { return !run.farm.ServerRequests(0).empty(); }))
         << "the server was never asked";
@@ -167,9 +167,9 @@ QVL_NETWORK_TEST(WindowDialogs, AddServerPasswordPromptAndTheAboutWindow)
     CLockstep window(run, WideWindow, EGame::Quake3, {LockedAnswer()});
     ASSERT_NO_FATAL_FAILURE(ShowLockedServer(window));
 
-    // Ctrl+N, an address with blanks around it, Enter: a new favourite, saved at once. The address comes in
-    // one burst, faster than the window draws: Dear ImGui hands the keys to the frames one by one, and the
-    // window draws on until it has taken them all.
+    // Ctrl+N, an address with blanks around it, Enter: a new favourite, saved at once. The keys come in one
+    // burst: Dear ImGui hands them to the frames a few at a time, and the window draws on until it has taken
+    // them all, the Enter too.
     window.Key({"ctrl", "n"}, ImGuiMod_Ctrl | ImGuiKey_N);
     window.Type(" 81.169.200.9:27960 ", 0ms);
     run.display.Screenshot(run.ShotPath("dialog-add-server"));
