@@ -20,10 +20,15 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <optional>
+#include <signal.h>
 #include <thread>
 #include <vector>
 
@@ -32,6 +37,60 @@ namespace
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+
+// Xvfb and the program, ended on every way out: a return from main, exit() (Xlib's fatal I/O error handler
+// exits), and the signals that end or abort the benchmark. Killing is all a signal handler may do here.
+std::array<std::atomic<pid_t>, 2> Children{};
+
+void EndChildren()
+{
+    for (std::atomic<pid_t>& child : Children)
+    {
+        const pid_t pid = child.exchange(0);
+        if (pid > 0)
+            kill(pid, SIGKILL);
+    }
+}
+
+void EndChildrenAndDie(int signal)
+{
+    EndChildren();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void EndChildrenOnEveryExit()
+{
+    std::atexit(EndChildren);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE})
+        std::signal(signal, EndChildrenAndDie);
+}
+
+// Holds a child's process id in its slot of Children while it lives.
+class CEndedChild
+{
+public:
+    CEndedChild(std::size_t slot, pid_t pid) : m_slot(slot) { Children[m_slot] = pid; }
+    ~CEndedChild() { Children[m_slot] = 0; }
+    CEndedChild(const CEndedChild&) = delete;
+    CEndedChild& operator=(const CEndedChild&) = delete;
+
+private:
+    std::size_t m_slot;
+};
+
+constexpr std::size_t XvfbSlot = 0;
+constexpr std::size_t ProgramSlot = 1;
+
+// A window can go away between the search and a look at it: the request then fails with BadWindow, which
+// must not end the benchmark, as Xlib's default handler does.
+int XErrors = 0;
+
+int CountXError(Display*, XErrorEvent*)
+{
+    ++XErrors;
+    return 0;
+}
 
 struct SOptions
 {
@@ -126,6 +185,7 @@ std::optional<SRun> RunOnce(const QvlTest::CVirtualDisplay& virtualDisplay, Disp
         fmt::print(stderr, "bench_window: {}\n", error);
         return std::nullopt;
     }
+    const CEndedChild endedProgram(ProgramSlot, program.Pid());
     std::optional<Window> window;
     SRun run;
     while (Clock::now() - started < 20s)
@@ -175,16 +235,20 @@ int main(int argc, char** argv)
     }
     if (!QvlBench::EnterPrivateNetwork(argc, argv, "bench_window"))
         return 1;
+    EndChildrenOnEveryExit();
     std::string error;
     std::map<std::string, std::optional<std::uint32_t>> unmapped;
     for (const auto& master : Qvl::Query::GetGame(Qvl::Query::EGame::Kingpin).masters)
         unmapped[std::string(master.host)] = std::nullopt;
     QvlTest::CVirtualDisplay virtualDisplay;
-    if (!QvlTest::MapMasterHosts(unmapped, error) || !virtualDisplay.Start(1600, 1000, error))
+    const bool started = QvlTest::MapMasterHosts(unmapped, error) && virtualDisplay.Start(1600, 1000, error);
+    const CEndedChild endedXvfb(XvfbSlot, virtualDisplay.ServerPid());
+    if (!started)
     {
         fmt::print(stderr, "bench_window: {}\n", error);
         return 1;
     }
+    XSetErrorHandler(CountXError);
     Display* display = XOpenDisplay(virtualDisplay.Name().c_str());
     if (display == nullptr)
     {
@@ -198,7 +262,10 @@ int main(int argc, char** argv)
     {
         const auto run = RunOnce(virtualDisplay, display, options.idleSeconds);
         if (!run)
+        {
+            XCloseDisplay(display);
             return 1;
+        }
         firstFrames.push_back(run->firstFrameSeconds);
         fmt::print("  run {}: first frame {:.3f} s, idle {:.3f}% of a core, {} wake-ups in {} s\n", index + 1,
                    run->firstFrameSeconds, run->idleCpuPercent, run->idleWakeUps, options.idleSeconds);
@@ -206,6 +273,8 @@ int main(int argc, char** argv)
     std::sort(firstFrames.begin(), firstFrames.end());
     fmt::print("  first frame: median {:.3f} s, best {:.3f} s, worst {:.3f} s\n",
                firstFrames[firstFrames.size() / 2], firstFrames.front(), firstFrames.back());
+    if (XErrors > 0)
+        fmt::print("  ({} X requests met a window that had gone; they were skipped)\n", XErrors);
     XCloseDisplay(display);
     return 0;
 }

@@ -166,7 +166,7 @@ void CAboutWindow::DrawSystem()
     if (ImGui::Button("Open logs folder"))
     {
         const std::string uri = Prx::IO::ToFileUri(m_info.logDirectory);
-        m_labelIsError = !SDL_OpenURL(uri.c_str());
+        m_labelIsError = !m_openUrl(uri.c_str());
         if (m_labelIsError)
         {
             m_label = "Cannot open the logs folder";

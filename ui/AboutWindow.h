@@ -6,15 +6,24 @@
 #include <imgui.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <utility>
 
 namespace Qvl::Ui
 {
+
+// Opens a URL with the desktop's handler (a folder in the file manager); false, with SDL's error set, when it
+// cannot.
+using FOpenUrl = std::function<bool(const char* url)>;
 
 // The About window with its About, System and Licences tabs.
 class CAboutWindow
 {
 public:
+    // The logs folder is opened through openUrl; tests give a stand-in that opens nothing.
+    explicit CAboutWindow(FOpenUrl openUrl = &SDL_OpenURL) : m_openUrl(std::move(openUrl)) {}
+
     void Initialize(SDL_Window* window, const SAppInfo& info);
     // Builds the system text and asks the window to open.
     void BuildSystemText();
@@ -27,6 +36,7 @@ private:
     void DrawSystem();
     void DrawLicences(ImVec2 pageSize);
 
+    FOpenUrl m_openUrl;
     SDL_Window* m_window = nullptr;
     SAppInfo m_info;
     std::string m_systemText;

@@ -11,6 +11,7 @@
 #include <imgui.h>
 #include <imgui_impl_sdl3.h>
 #include <imgui_impl_sdlrenderer3.h>
+#include <imgui_internal.h>
 
 #include <chrono>
 #include <cmath>
@@ -314,8 +315,11 @@ void CApplication::Run(Browser::CBrowser& browser)
         {
             const bool wasPending = IsFileDialogPending();
             DrawFrame(browser, views);
-            // The views took a dialog's answer: draw on for a while, as after an event.
-            if (wasPending && !IsFileDialogPending())
+            // The views took a dialog's answer: draw on for a while, as after an event. So too while Dear
+            // ImGui still holds input: it hands quick keys and clicks to the frames one at a time, and what
+            // it holds when the loop goes to sleep would wait there for the next event.
+            if ((wasPending && !IsFileDialogPending()) ||
+                !ImGui::GetCurrentContext()->InputEventsQueue.empty())
                 m_redrawUntil = std::chrono::steady_clock::now() + RedrawWindow;
         }
         lastTick = now;

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace Qvl::Ui
 {
@@ -26,14 +27,27 @@ namespace Qvl::Ui
 // The ServerKey slot value of a game without a selected server.
 inline constexpr std::uint64_t NoSelection = ~std::uint64_t{0};
 
+// What the window asks of the desktop: a URL opened, a native file or folder dialog. Tests give stand-ins
+// that open nothing.
+struct SDesktopCalls
+{
+    FOpenUrl openUrl = &SDL_OpenURL;
+    SPathDialogStarters dialogs;
+};
+
 // Everything inside the one full-window Dear ImGui window: menu, shortcuts, filter bar, sidebar, servers
 // table, details pane, status line and the dialogs. The panes only collect requests into SFrameActions;
 // ApplyActions hands them to the model once every pane is drawn. Lives as long as the frame loop.
 class CMainWindow
 {
 public:
-    // Quit requests go to the runtime given (tests give their own).
-    explicit CMainWindow(Prx::IRuntime& runtime = Prx::CRuntime::Instance()) : m_runtime(runtime) {}
+    // Quit requests go to the runtime given, and what opens on the desktop goes through the calls given
+    // (tests give their own).
+    explicit CMainWindow(Prx::IRuntime& runtime = Prx::CRuntime::Instance(), SDesktopCalls desktop = {})
+        : m_runtime(runtime), m_aboutWindow(std::move(desktop.openUrl))
+    {
+        m_gameSettings.SetDialogStarters(desktop.dialogs);
+    }
 
     // detailsWidth in sixteenths of the font size, as the settings keep it.
     void Initialize(SDL_Window* window, std::uint32_t detailsWidth, const SAppInfo& info);

@@ -73,6 +73,19 @@ pid_t Spawn(const std::vector<std::string>& argv, const EnvironmentChanges& envi
 
 } // namespace
 
+bool WaitUntil(const std::function<bool()>& check, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;)
+    {
+        if (check())
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(50ms);
+    }
+}
+
 CBackgroundProcess::~CBackgroundProcess()
 {
     Kill();
@@ -222,7 +235,8 @@ bool CVirtualDisplay::Start(int width, int height, std::string& error)
     // Xvfb writes its display number once it accepts clients.
     std::string number;
     pollfd waiting{ready[0], POLLIN, 0};
-    while (number.find('\n') == std::string::npos && poll(&waiting, 1, 10000) > 0)
+    const int limit = static_cast<int>(std::chrono::milliseconds(PatientWait).count());
+    while (number.find('\n') == std::string::npos && poll(&waiting, 1, limit) > 0)
     {
         char buffer[16];
         const ssize_t got = read(ready[0], buffer, sizeof buffer);
@@ -238,6 +252,13 @@ bool CVirtualDisplay::Start(int width, int height, std::string& error)
         return false;
     }
     m_name = ":" + number.substr(0, number.find('\n'));
+    // Ready means a client gets an answer.
+    if (!WaitUntil([this] { return Run({"xdotool", "getdisplaygeometry"}).exitCode == 0; }))
+    {
+        error = fmt::format("Xvfb on {} does not answer", m_name);
+        m_server.Kill();
+        return false;
+    }
     return true;
 }
 
@@ -254,15 +275,18 @@ SProcessResult CVirtualDisplay::Run(const std::vector<std::string>& argv) const
 std::optional<std::string> CVirtualDisplay::WaitForWindow(const std::string& title,
                                                           std::chrono::milliseconds limit) const
 {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline)
-    {
-        const SProcessResult found = Run({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
-        if (found.exitCode == 0 && !found.out.empty())
-            return found.out.substr(0, found.out.find('\n'));
-        std::this_thread::sleep_for(50ms);
-    }
-    return std::nullopt;
+    std::optional<std::string> window;
+    WaitUntil(
+        [&]
+        {
+            const SProcessResult found =
+                Run({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
+            if (found.exitCode == 0 && !found.out.empty())
+                window = found.out.substr(0, found.out.find('\n'));
+            return window.has_value();
+        },
+        limit);
+    return window;
 }
 
 std::optional<SWindowGeometry> CVirtualDisplay::Geometry(const std::string& window) const

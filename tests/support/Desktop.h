@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -15,6 +16,13 @@
 
 namespace QvlTest
 {
+
+// How long a test waits for something the program or a desktop tool does before it counts as not done: many
+// seconds, for a slow and loaded machine. Every wait returns as soon as the thing is seen.
+inline constexpr std::chrono::seconds PatientWait{30};
+
+// Polls the check every few milliseconds until it holds or the limit passes; whether it held.
+bool WaitUntil(const std::function<bool()>& check, std::chrono::milliseconds limit = PatientWait);
 
 // A program started without waiting for it; killed when the object goes.
 class CBackgroundProcess
@@ -82,6 +90,8 @@ public:
     bool Start(int width, int height, std::string& error);
     // ":N"
     const std::string& Name() const { return m_name; }
+    // Xvfb's process id, or -1 when it does not run.
+    pid_t ServerPid() const { return m_server.Pid(); }
     // For a program that should use this display through X11 only.
     EnvironmentChanges Environment() const;
     // A desktop tool run to its end on this display.

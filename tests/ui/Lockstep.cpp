@@ -2,8 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace QvlTest
 {
@@ -87,37 +90,62 @@ void CLockstep::Key(const std::vector<std::string>& keys, ImGuiKeyChord chord)
     std::this_thread::sleep_for(Settle);
 }
 
-void CLockstep::Type(const char* text)
+void CLockstep::Type(const char* text, std::chrono::milliseconds perKey)
 {
     replica.imgui.Type(text);
     replica.Frames(2);
-    run.display.Run({"xdotool", "type", "--delay", "30", text});
+    run.display.Run({"xdotool", "type", "--delay", std::to_string(perKey.count()), text});
     std::this_thread::sleep_for(Settle);
+}
+
+bool CLockstep::GermanRowsShownSoon(int rows)
+{
+    replica.Frame();
+    const ImGuiTable* table = ServersTable();
+    if (table == nullptr || rows <= 0)
+        return false;
+    const int left = run.geometry.x + static_cast<int>(table->InnerRect.Min.x);
+    const int right = run.geometry.x + static_cast<int>(table->InnerRect.Max.x);
+    const float half = (CellCentre(1, 0).y - CellCentre(0, 0).y) * 0.5f;
+    std::vector<std::pair<int, int>> spans;
+    for (int row = 0; row < rows; ++row)
+    {
+        const float middle = static_cast<float>(run.geometry.y) + CellCentre(row, 0).y;
+        spans.emplace_back(static_cast<int>(std::floor(middle - half)),
+                           static_cast<int>(std::ceil(middle + half)));
+    }
+    return run
+        .ScreenshotSoon("rows-shown",
+                        [&](const SScreenshot& shot)
+                        {
+                            return std::all_of(
+                                spans.begin(), spans.end(),
+                                [&](const std::pair<int, int>& span)
+                                { return ShowsGermanFlag(shot, left, span.first, right, span.second); });
+                        })
+        .has_value();
 }
 
 std::string ClipboardSoon(const CWindowRun& run, const std::function<bool(const std::string&)>& check)
 {
     std::string text;
-    for (int attempt = 0; attempt < 40; ++attempt)
-    {
-        text = run.display.Clipboard();
-        if (check(text))
-            break;
-        std::this_thread::sleep_for(50ms);
-    }
+    WaitUntil(
+        [&]
+        {
+            text = run.display.Clipboard();
+            return check(text);
+        });
     return text;
 }
 
 bool SavedSoon(const CWindowRun& run, const std::function<bool(const Qvl::Config::SSettings&)>& check)
 {
-    for (int attempt = 0; attempt < 40; ++attempt)
-    {
-        const auto saved = run.SavedSettings();
-        if (saved && check(*saved))
-            return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return false;
+    return WaitUntil(
+        [&]
+        {
+            const auto saved = run.SavedSettings();
+            return saved && check(*saved);
+        });
 }
 
 } // namespace QvlTest

@@ -9,6 +9,7 @@
 
 #include <imgui.h>
 
+#include <chrono>
 #include <optional>
 #include <vector>
 
@@ -28,16 +29,23 @@ public:
     bool ClickItem(ImGuiWindow* window, ImGuiID id, ImGuiMouseButton button = ImGuiMouseButton_Left);
     // A key chord in both (the X key names, and the chord for the replica).
     void Key(const std::vector<std::string>& keys, ImGuiKeyChord chord);
-    void Type(const char* text);
+    // Typed at a hand's pace, or as fast as X takes the keys with perKey 0.
+    void Type(const char* text, std::chrono::milliseconds perKey = std::chrono::milliseconds(30));
+
+    // Waits until each of the first `rows` rows of the real window's servers table, where the replica has
+    // them, shows the German flag: the answers of German servers are drawn.
+    bool GermanRowsShownSoon(int rows);
 
     CWindowRun& run;
     CMainWindowHarness replica;
 };
 
-// Polls the clipboard until it holds something that passes the check; the last text read.
+// Polls the clipboard until it holds something that passes the check (at most PatientWait); the last text
+// read.
 std::string ClipboardSoon(const CWindowRun& run, const std::function<bool(const std::string&)>& check);
 
-// Polls config.json until the check holds (saving is immediate, but the window takes its frame first).
+// Polls config.json until the check holds (saving is immediate, but the window takes its frame first); false
+// when it did not within PatientWait.
 bool SavedSoon(const CWindowRun& run, const std::function<bool(const Qvl::Config::SSettings&)>& check);
 
 } // namespace QvlTest

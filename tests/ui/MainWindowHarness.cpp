@@ -2,11 +2,41 @@
 
 #include "query/Catalogue.h"
 #include "ui/Application.h"
+#include "ui/FileDialog.h"
 
+#include <SDL3/SDL.h>
 #include <imgui.h>
 
 namespace QvlTest
 {
+
+namespace
+{
+
+void DialogClosedAtOnce()
+{
+    Qvl::Ui::MarkFileDialogPending();
+    const char* const none[] = {nullptr};
+    Qvl::Ui::OnFileDialogDone(nullptr, none, -1);
+}
+
+} // namespace
+
+Qvl::Ui::SDesktopCalls CFakeDesktop::Calls()
+{
+    Qvl::Ui::SDesktopCalls calls;
+    calls.openUrl = [this](const char* url)
+    {
+        openedUrls.emplace_back(url);
+        if (openSucceeds)
+            return true;
+        SDL_SetError("no file manager");
+        return false;
+    };
+    calls.dialogs.file = [](SDL_Window*) { DialogClosedAtOnce(); };
+    calls.dialogs.folder = [](SDL_Window*, const char*) { DialogClosedAtOnce(); };
+    return calls;
+}
 
 CMainWindowHarness::CMainWindowHarness(ImVec2 displaySize) : imgui(displaySize)
 {

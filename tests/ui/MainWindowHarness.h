@@ -2,7 +2,7 @@
 
 // The main window headless: a real CBrowser over the browser tests' fakes (engine, clock, process table) in
 // a temporary configuration directory, drawn every frame by a CMainWindow exactly as the application draws
-// it, with a stand-in runtime that records quit requests.
+// it, with a stand-in runtime that records quit requests and a stand-in desktop.
 #include "ImGuiHarness.h"
 #include "browser/BrowserTestSupport.h"
 #include "core/Runtime.h"
@@ -34,6 +34,18 @@ public:
 
     int quitRequests = 0;
     std::function<void()> onQuit; // sees the model as it is when the quit is requested
+};
+
+// The desktop for the window: the URLs it asks to open are kept and answered as openSucceeds says (a refusal
+// with SDL's error "no file manager"); a native file dialog is closed unanswered at once. Nothing opens on
+// the real desktop.
+class CFakeDesktop
+{
+public:
+    Qvl::Ui::SDesktopCalls Calls();
+
+    std::vector<std::string> openedUrls;
+    bool openSucceeds = true;
 };
 
 // What a fake server answers; the game's own info keys are filled in from the catalogue.
@@ -75,7 +87,8 @@ public:
     CBrowserHarness browser;
     CImGuiHarness imgui;
     CFakeRuntime runtime;
-    Qvl::Ui::CMainWindow window{runtime};
+    CFakeDesktop desktop;
+    Qvl::Ui::CMainWindow window{runtime, desktop.Calls()};
 };
 
 } // namespace QvlTest

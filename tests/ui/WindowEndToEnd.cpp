@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <thread>
 
@@ -50,8 +51,18 @@ void CWindowRun::StartFarm(Qvl::Query::EGame game, std::vector<SFakeServer> serv
     ASSERT_TRUE(farm.Start(error)) << error;
 }
 
+void CWindowRun::StandIn(const std::string& name, const std::string& script)
+{
+    const std::filesystem::path folder = home / "bin";
+    std::filesystem::create_directories(folder);
+    WriteFile(folder / name, "#!/bin/sh\n" + script);
+    std::filesystem::permissions(folder / name, std::filesystem::perms(0755));
+}
+
 void CWindowRun::Start(const Qvl::Config::SSettings& settings)
 {
+    if (!std::filesystem::exists(home / "bin/xdg-open"))
+        StandIn("xdg-open", "printf '%s' \"$1\" > \"$HOME/opened.txt\"\n");
     std::filesystem::create_directories(home / ".config/quorvel");
     WriteFile(home / ".config/quorvel/config.json", Qvl::Config::SerializeSettings(settings));
 
@@ -62,6 +73,11 @@ void CWindowRun::Start(const Qvl::Config::SSettings& settings)
     environment["XDG_CONFIG_HOME"] = std::nullopt;
     environment["XDG_STATE_HOME"] = std::nullopt;
     environment["XDG_DATA_HOME"] = std::nullopt;
+    const char* path = std::getenv("PATH");
+    environment["PATH"] = (home / "bin").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin");
+    // No session bus: no desktop portal answers (SDL's dialogs fall back to zenity), and nothing is asked
+    // of a real desktop's services.
+    environment["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/nonexistent";
     // In an AddressSanitizer build the window's graphics libraries (Mesa, loaded and unloaded again by SDL)
     // leave allocations whose stacks point into unloaded code and cannot be suppressed; the program's own
     // code is leak-checked by the headless tests of the test binary.
@@ -72,7 +88,7 @@ void CWindowRun::Start(const Qvl::Config::SSettings& settings)
         environment[name] = value;
     ASSERT_TRUE(program.Start({QUORVEL_BINARY}, environment, home / "output.txt", error)) << error;
 
-    const auto found = display.WaitForWindow("Quorvel", 20s);
+    const auto found = display.WaitForWindow("Quorvel", PatientWait);
     ASSERT_TRUE(found) << "no window appeared; the program said:\n" << ReadFile(home / "output.txt");
     window = *found;
     const auto measured = display.Geometry(window);
@@ -91,9 +107,25 @@ std::filesystem::path CWindowRun::ShotPath(const std::string& name) const
 void CWindowRun::QuitWithCtrlQ()
 {
     display.PressChord({"ctrl", "q"});
-    const auto ended = program.Wait(10s);
+    const auto ended = program.Wait(PatientWait);
     ASSERT_TRUE(ended) << "Ctrl+Q did not end the program";
     EXPECT_EQ(ended->exitCode, 0) << Output();
+}
+
+std::optional<SScreenshot>
+CWindowRun::ScreenshotSoon(const std::string& name,
+                           const std::function<bool(const SScreenshot&)>& check) const
+{
+    std::optional<SScreenshot> passed;
+    WaitUntil(
+        [&]
+        {
+            auto shot = display.Screenshot(ShotPath(name));
+            if (shot && check(*shot))
+                passed = std::move(shot);
+            return passed.has_value();
+        });
+    return passed;
 }
 
 std::string CWindowRun::Log() const
@@ -141,12 +173,20 @@ SFakeServer GermanServer(std::uint8_t host, Qvl::Query::EProtocolFamily family, 
 
 bool ShowsGermanFlag(const SScreenshot& shot)
 {
+    return ShowsGermanFlag(shot, 0, 0, shot.width, shot.height);
+}
+
+bool ShowsGermanFlag(const SScreenshot& shot, int left, int top, int right, int bottom)
+{
     // flag-icons draws the bands #000000, #DD0000 and #FFCE00; filtering only softens their edges.
     const SRgb black{0, 0, 0};
     const SRgb red{221, 0, 0};
     const SRgb gold{255, 206, 0};
-    for (int y = 8; y < shot.height; ++y)
-        for (int x = 0; x < shot.width; ++x)
+    left = std::max(left, 0);
+    right = std::min(right, shot.width);
+    bottom = std::min(bottom, shot.height);
+    for (int y = std::max(top, 8); y < bottom; ++y)
+        for (int x = left; x < right; ++x)
         {
             if (!Near(shot.Pixel(x, y), gold, 40))
                 continue;

@@ -1,13 +1,15 @@
 #pragma once
 
 // The real program under Xvfb inside the private network namespace of the query tests, with fake masters
-// and servers, HOME and the XDG folders in a temporary directory.
+// and servers, HOME and the XDG folders in a temporary directory, no session bus, and stand-ins for the
+// desktop's programs first on its PATH (xdg-open among them, so that nothing opens on a real desktop).
 #include "settings/SettingsRecord.h"
 #include "support/Desktop.h"
 #include "support/FakeFarm.h"
 #include "support/TestSupport.h"
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,11 +28,20 @@ public:
     // other masters are left out of the hosts file, so that they fail at once instead of timing out.
     void StartFarm(Qvl::Query::EGame game, std::vector<SFakeServer> servers,
                    std::chrono::milliseconds masterDelay = std::chrono::milliseconds(0));
+    // A program of the desktop replaced, for the program, by a shell script (after "#!/bin/sh\n"). Before
+    // Start; xdg-open is always replaced, by default with one that writes its argument to opened.txt in
+    // the home.
+    void StandIn(const std::string& name, const std::string& script);
     // Writes the settings as config.json, starts Xvfb and the program, and waits for its window.
     void Start(const Qvl::Config::SSettings& settings);
 
-    // Ctrl+Q, and the program ends with 0 within a few seconds.
+    // Ctrl+Q, and the program ends with 0.
     void QuitWithCtrlQ();
+
+    // Takes screenshots (each saved as ShotPath(name)) until one passes the check; that one, or nothing when
+    // none did within PatientWait.
+    std::optional<SScreenshot> ScreenshotSoon(const std::string& name,
+                                              const std::function<bool(const SScreenshot&)>& check) const;
 
     std::string Log() const;
     // What the program wrote to standard output and error.
@@ -61,5 +72,7 @@ SFakeServer GermanServer(std::uint8_t host, Qvl::Query::EProtocolFamily family, 
 
 // Somewhere in the screenshot, the German flag's three bands, black over red over gold, one above the other.
 bool ShowsGermanFlag(const SScreenshot& shot);
+// The same within the rectangle from (left, top) to (right, bottom), exclusive, in the screenshot's pixels.
+bool ShowsGermanFlag(const SScreenshot& shot, int left, int top, int right, int bottom);
 
 } // namespace QvlTest

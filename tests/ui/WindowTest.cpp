@@ -43,36 +43,45 @@ bool SameRows(const QvlTest::SScreenshot& a, const QvlTest::SScreenshot& b, int 
 QVL_NETWORK_TEST(Window, OpensAtTheSavedSizeWakesForResultsIdlesAndQuitsWithCtrlQ)
 {
     CWindowRun run;
-    // The master answers late, so that its results arrive while the window sleeps.
+    // The master answers late, so that its results arrive while the window sleeps, after its first frame;
+    // well before the engine would repeat its request (2 s), so that it answers once.
     run.StartFarm(EGame::Quake3,
                   {QvlTest::GermanServer(1, EProtocolFamily::Quake3, "Fragland", "q3dm17", 3),
                    QvlTest::GermanServer(2, EProtocolFamily::Quake3, "Railgun Arena", "q3tourney2", 0)},
                   1500ms);
-    run.Start(Quake3WithoutAutoRefresh());
+    ASSERT_NO_FATAL_FAILURE(run.Start(Quake3WithoutAutoRefresh()));
     EXPECT_EQ(run.geometry.width, 1000);
     EXPECT_EQ(run.geometry.height, 700);
 
-    // Before the answers: the status line says nothing was found yet.
-    std::this_thread::sleep_for(700ms);
-    const auto before = run.display.Screenshot(run.ShotPath("before"));
-    ASSERT_TRUE(before);
-    for (int wait = 0; wait < 100 && run.farm.ServerRequests(1).empty(); ++wait)
-        std::this_thread::sleep_for(50ms);
-    ASSERT_FALSE(run.farm.ServerRequests(1).empty()) << "the servers were never asked";
-    std::this_thread::sleep_for(700ms);
-    const auto after = run.display.Screenshot(run.ShotPath("after"));
-    ASSERT_TRUE(after);
-    // Nothing touched the window, yet the answers were drawn: the status line changed.
-    const int statusTop = run.geometry.y + run.geometry.height - 40;
-    EXPECT_FALSE(SameRows(*before, *after, statusTop, run.geometry.y + run.geometry.height));
-    // The background is the clear colour.
-    const auto corner = after->Pixel(run.geometry.x + 4, run.geometry.y + run.geometry.height - 4);
-    EXPECT_EQ(corner.r, 22);
-    EXPECT_EQ(corner.g, 23);
-    EXPECT_EQ(corner.b, 26);
-    EXPECT_TRUE(QvlTest::ShowsGermanFlag(*after)) << "no flag in " << run.ShotPath("after");
+    // Before the answers: the first frame, whose status line says nothing was found yet. Its background is
+    // the clear colour.
+    const int bottom = run.geometry.y + run.geometry.height;
+    const auto drawn = [&](const QvlTest::SScreenshot& shot)
+    {
+        const auto corner = shot.Pixel(run.geometry.x + 4, bottom - 4);
+        return corner.r == 22 && corner.g == 23 && corner.b == 26;
+    };
+    const auto before = run.ScreenshotSoon("before", drawn);
+    ASSERT_TRUE(before) << "the window never drew a frame";
+    ASSERT_TRUE(run.farm.ServerRequests(1).empty()) << "the answers came before the first frame was seen";
+    ASSERT_TRUE(QvlTest::WaitUntil([&] { return !run.farm.ServerRequests(1).empty(); }))
+        << "the servers were never asked";
+    // Nothing touched the window, yet the answers are drawn: the status line changes, a flag shows.
+    const int statusTop = bottom - 40;
+    const auto after = run.ScreenshotSoon("after",
+                                          [&](const QvlTest::SScreenshot& shot) {
+                                              return drawn(shot) &&
+                                                     !SameRows(*before, shot, statusTop, bottom) &&
+                                                     QvlTest::ShowsGermanFlag(shot);
+                                          });
+    EXPECT_TRUE(after) << "the answers were not drawn; see " << run.ShotPath("after");
 
-    // Idle with automatic refresh off: no frames, no CPU, no wake-ups.
+    // Idle with automatic refresh off, once the refresh has ended and the window has drawn it (it draws on
+    // for a quarter of a second after an event): no frames, no CPU, no wake-ups.
+    ASSERT_TRUE(
+        QvlTest::WaitUntil([&] { return run.Log().find("servers answered in") != std::string::npos; }))
+        << "the refresh never ended:\n"
+        << run.Log();
     std::this_thread::sleep_for(1s);
     const auto cpuBefore = QvlTest::ProcessCpuTime(run.program.Pid());
     const auto wakeUpsBefore = QvlTest::VoluntaryContextSwitches(run.program.Pid());

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <thread>
 
 namespace
 {
@@ -57,13 +56,13 @@ QVL_NETWORK_TEST(WindowViews, SortSearchCopyFavouriteHideShowAndSwitchGames)
 {
     CWindowRun run;
     run.StartFarm(EGame::Quake3, TwoServers());
-    run.Start(QvlTest::WideQuake3Settings());
+    ASSERT_NO_FATAL_FAILURE(run.Start(QvlTest::WideQuake3Settings()));
     run.display.Run({"xdotool", "windowfocus", "--sync", run.window});
-    // The answers are in before the replica is compared with the window.
-    for (int wait = 0; wait < 100 && run.farm.ServerRequests(1).empty(); ++wait)
-        std::this_thread::sleep_for(50ms);
-    std::this_thread::sleep_for(500ms);
+    // The answers are drawn before the replica is compared with the window.
+    ASSERT_TRUE(QvlTest::WaitUntil([&] { return !run.farm.ServerRequests(1).empty(); }))
+        << "the servers were never asked";
     CLockstep window(run, WideWindow, EGame::Quake3, TwoAnswers());
+    ASSERT_TRUE(window.GermanRowsShownSoon(2)) << "the real window never drew both answers";
 
     // Sort by ping: a click on the header.
     window.Click(QvlTest::HeaderCentre(7));
