@@ -130,22 +130,19 @@ ImRect PaneArea(const char* pane)
     return window != nullptr ? window->Rect() : ImRect();
 }
 
-// Screenshots until the check finds nothing wrong, for up to fifteen seconds (the window draws a frame after
-// each event); what was still wrong, or empty. The last screenshot stays at the shot path.
+// Screenshots until the check finds nothing wrong, for up to PatientWait (the window draws a frame after each
+// event); what was still wrong, or empty. The last screenshot stays at the shot path.
 std::string ShowsSoon(const QvlTest::CWindowRun& run, const std::string& name,
                       const std::function<std::string(const QvlTest::SScreenshot&)>& check)
 {
     std::string wrong = "no screenshot";
-    for (int attempt = 0; attempt < 60; ++attempt)
-    {
-        if (const auto shot = run.display.Screenshot(run.ShotPath(name)))
+    QvlTest::WaitUntil(
+        [&]
         {
-            wrong = check(*shot);
-            if (wrong.empty())
-                break;
-        }
-        std::this_thread::sleep_for(250ms);
-    }
+            if (const auto shot = run.display.Screenshot(run.ShotPath(name)))
+                wrong = check(*shot);
+            return wrong.empty();
+        });
     return wrong;
 }
 
@@ -181,10 +178,11 @@ QVL_NETWORK_TEST(WindowLayouts, WideShowsTableAndDetailsNarrowShowsOnePane)
     ASSERT_NO_FATAL_FAILURE(run.StartFarm(EGame::Quake3, ShowcaseServers()));
     ASSERT_NO_FATAL_FAILURE(run.Start(QvlTest::WideQuake3Settings()));
     run.display.Run({"xdotool", "windowfocus", "--sync", run.window});
-    for (int wait = 0; wait < 100 && run.farm.ServerRequests(std::size(Showcase) - 1).empty(); ++wait)
-        std::this_thread::sleep_for(50ms);
-    std::this_thread::sleep_for(800ms);
+    ASSERT_TRUE(QvlTest::WaitUntil([&] { return !run.farm.ServerRequests(std::size(Showcase) - 1).empty(); }))
+        << "the servers were never asked";
     QvlTest::CLockstep window(run, WideWindow, EGame::Quake3, ShowcaseAnswers());
+    // The busiest server, German, heads the table once it answered.
+    ASSERT_TRUE(window.GermanRowsShownSoon(1)) << "the real window never drew the busiest server";
 
     // The busiest server, selected: the details pane shows its players beside the table.
     window.Click(QvlTest::CellCentre(0, 2));
