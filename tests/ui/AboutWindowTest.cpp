@@ -10,7 +10,6 @@
 
 #include <filesystem>
 #include <iterator>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -27,6 +26,37 @@ std::vector<std::string> Lines(const std::string& text)
     for (std::string line; std::getline(stream, line);)
         lines.push_back(line);
     return lines;
+}
+
+// The first template placeholder ("<PROJECT>", "<COPYRIGHT HOLDER>"), HTML tag ("<a href=...>", "</a>",
+// "<br/>") or HTML entity in the text; empty when there is none. An address in angle brackets
+// ("<slouken@libsdl.org>") is text.
+std::string MarkupIn(std::string_view text)
+{
+    const auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    for (std::size_t open = text.find('<'); open != std::string_view::npos; open = text.find('<', open + 1))
+    {
+        std::size_t at = open + 1;
+        if (at < text.size() && text[at] == '/')
+            ++at;
+        if (at >= text.size() || !isLetter(text[at]))
+            continue;
+        while (at < text.size() && (isLetter(text[at]) || isDigit(text[at])))
+            ++at;
+        if (at < text.size() && text[at] == ' ')
+            at = text.find_first_of("<>", at);
+        else if (at < text.size() && text[at] == '/')
+            ++at;
+        if (at < text.size() && text[at] == '>')
+            return std::string(text.substr(open, at + 1 - open));
+    }
+    for (const std::string_view entity : {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;", "&nbsp;", "&copy;"})
+    {
+        if (text.find(entity) != std::string_view::npos)
+            return std::string(entity);
+    }
+    return {};
 }
 
 TEST(AboutWindowSystemText, NamesTheVersionsAndDirectoriesWithNoneForWhatIsMissing)
@@ -133,17 +163,26 @@ TEST(ComponentLicences, EveryRowNamesItsComponentAndLicenceAndCarriesItsText)
 
 TEST(ComponentLicences, NoRowCarriesATemplatePlaceholderOrHtml)
 {
-    // "<PROJECT>", "<COPYRIGHT HOLDER>", "<year>", "<a href=...>", "</a>", "<br/>"; an address in angle
-    // brackets ("<slouken@libsdl.org>") is text.
-    const std::regex tag("</?[A-Za-z][A-Za-z0-9]*( [^<>]*)?/?>");
-    const std::regex entity("&(amp|lt|gt|quot|apos|nbsp|copy);");
-    for (const Qvl::Ui::SComponentLicence& row : Qvl::Ui::ComponentLicences())
+    const struct
     {
-        SCOPED_TRACE(std::string(row.name));
-        std::match_results<std::string_view::const_iterator> found;
-        EXPECT_FALSE(std::regex_search(row.text.begin(), row.text.end(), found, tag)) << found.str();
-        EXPECT_FALSE(std::regex_search(row.text.begin(), row.text.end(), found, entity)) << found.str();
-    }
+        std::string text;
+        std::string found;
+    } checks[] = {
+        {"Neither the name of <PROJECT> nor", "<PROJECT>"},
+        {"SHALL <COPYRIGHT HOLDER> BE LIABLE", "<COPYRIGHT HOLDER>"},
+        {"Copyright <year> <owner>", "<year>"},
+        {"<a href='https://db-ip.com'>IP Geolocation</a>", "<a href='https://db-ip.com'>"},
+        {"end</a>", "</a>"},
+        {"line<br/>", "<br/>"},
+        {"&copy; 2026", "&copy;"},
+        {"Sam Lantinga <slouken@libsdl.org>", ""},
+        {"if a < b and c > d", ""},
+    };
+    for (const auto& check : checks)
+        EXPECT_EQ(MarkupIn(check.text), check.found) << check.text;
+
+    for (const Qvl::Ui::SComponentLicence& row : Qvl::Ui::ComponentLicences())
+        EXPECT_EQ(MarkupIn(row.text), "") << row.name;
 }
 
 TEST(ComponentLicences, DbIpRowGivesTheAttributionAsTextAndTheFullCcBy40Licence)
