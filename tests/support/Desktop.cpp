@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sstream>
 #include <stb_image.h>
 #include <sys/wait.h>
@@ -208,9 +209,62 @@ SRgb SScreenshot::Pixel(int x, int y) const
 CVirtualDisplay::~CVirtualDisplay()
 {
     m_server.Kill();
+    if (m_reservation >= 0)
+        close(m_reservation);
 }
 
+namespace
+{
+
+// Display numbers are shared by every X server on the machine, also by those of tests in other network
+// namespaces. Xvfb's own choice (-displayfd alone) sees only the sockets of its namespace, so parallel tests
+// all took :0 and shared its lock and keymap files in /tmp, and an X server died or refused clients now and
+// then. Each test display reserves its number with a lock of ours first, held while it lives.
+constexpr int FirstTestDisplay = 200;
+constexpr int TestDisplays = 2000;
+
+// A locked descriptor that reserves a display number no other test uses, or -1. An X server of someone
+// else's on that number makes Xvfb refuse it (its lock file), and the next number is tried.
+int ReserveDisplay(int after, int& number)
+{
+    for (int candidate = after; candidate < FirstTestDisplay + TestDisplays; ++candidate)
+    {
+        const std::string path = fmt::format("/tmp/.quorvel-display-{}.lock", candidate);
+        const int descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (descriptor < 0)
+            continue;
+        if (flock(descriptor, LOCK_EX | LOCK_NB) == 0)
+        {
+            number = candidate;
+            return descriptor;
+        }
+        close(descriptor);
+    }
+    return -1;
+}
+
+} // namespace
+
 bool CVirtualDisplay::Start(int width, int height, std::string& error)
+{
+    int number = FirstTestDisplay - 1;
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        m_reservation = ReserveDisplay(number + 1, number);
+        if (m_reservation < 0)
+        {
+            error = "no free display number";
+            return false;
+        }
+        if (StartServer(number, width, height, error))
+            return true;
+        close(m_reservation);
+        m_reservation = -1;
+    }
+    return false;
+}
+
+bool CVirtualDisplay::StartServer(int number, int width, int height, std::string& error)
 {
     int ready[2];
     if (pipe2(ready, O_CLOEXEC) != 0)
@@ -218,9 +272,11 @@ bool CVirtualDisplay::Start(int width, int height, std::string& error)
         error = "pipe failed";
         return false;
     }
+    // Without -noreset, Xvfb resets itself whenever its last client goes (a readiness probe, a quick
+    // xdotool), and a program that connects during the reset is turned away.
     const std::vector<std::string> argv =
-        WithToolPath({"Xvfb", "-displayfd", "3", "-screen", "0", fmt::format("{}x{}x24", width, height),
-                      "-nolisten", "tcp"});
+        WithToolPath({"Xvfb", fmt::format(":{}", number), "-displayfd", "3", "-noreset", "-screen", "0",
+                      fmt::format("{}x{}x24", width, height), "-nolisten", "tcp"});
     const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
     // The ready pipe becomes Xvfb's descriptor 3.
     const pid_t pid = Spawn(argv, {}, quiet, ready[1], error);
@@ -233,25 +289,25 @@ bool CVirtualDisplay::Start(int width, int height, std::string& error)
     }
     m_server.Adopt(pid);
     // Xvfb writes its display number once it accepts clients.
-    std::string number;
+    std::string written;
     pollfd waiting{ready[0], POLLIN, 0};
     const int limit = static_cast<int>(std::chrono::milliseconds(PatientWait).count());
-    while (number.find('\n') == std::string::npos && poll(&waiting, 1, limit) > 0)
+    while (written.find('\n') == std::string::npos && poll(&waiting, 1, limit) > 0)
     {
         char buffer[16];
         const ssize_t got = read(ready[0], buffer, sizeof buffer);
         if (got <= 0)
             break;
-        number.append(buffer, static_cast<std::size_t>(got));
+        written.append(buffer, static_cast<std::size_t>(got));
     }
     close(ready[0]);
-    if (number.find('\n') == std::string::npos)
+    if (written.find('\n') == std::string::npos)
     {
-        error = "Xvfb did not start";
+        error = fmt::format("Xvfb did not start on :{}", number);
         m_server.Kill();
         return false;
     }
-    m_name = ":" + number.substr(0, number.find('\n'));
+    m_name = fmt::format(":{}", number);
     // Ready means a client gets an answer.
     if (!WaitUntil([this] { return Run({"xdotool", "getdisplaygeometry"}).exitCode == 0; }))
     {

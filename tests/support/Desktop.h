@@ -86,7 +86,7 @@ public:
     CVirtualDisplay(const CVirtualDisplay&) = delete;
     CVirtualDisplay& operator=(const CVirtualDisplay&) = delete;
 
-    // Starts Xvfb on the first free display number; the error says what failed.
+    // Starts Xvfb on a free display number of its own; the error says what failed.
     bool Start(int width, int height, std::string& error);
     // ":N"
     const std::string& Name() const { return m_name; }
@@ -109,8 +109,11 @@ public:
     void PressChord(const std::vector<std::string>& keys) const;
 
 private:
+    bool StartServer(int number, int width, int height, std::string& error);
+
     CBackgroundProcess m_server;
     std::string m_name;
+    int m_reservation = -1; // the locked file that keeps the display number ours
 };
 
 } // namespace QvlTest
