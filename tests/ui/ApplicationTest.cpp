@@ -7,6 +7,9 @@
 #include "support/TestSupport.h"
 
 #include <SDL3/SDL.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -83,6 +86,12 @@ protected:
     {
         SDL_SetHintWithPriority(SDL_HINT_VIDEO_DRIVER, "offscreen", SDL_HINT_OVERRIDE);
         SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_OVERRIDE);
+#if defined(__SANITIZE_ADDRESS__)
+        // SDL's offscreen driver loads Mesa's EGL and unloads it again; what those libraries keep cannot be
+        // told apart once they are gone (the real window's end-to-end runs skip the leak check for the same
+        // reason). The program's own allocations are leak-checked by the headless view tests.
+        __lsan_disable();
+#endif
         Qvl::Config::SWindowSettings settings;
         settings.width = 800;
         settings.height = 600;
@@ -98,6 +107,9 @@ protected:
         SDL_ResetHint(SDL_HINT_VIDEO_DRIVER);
         SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
         m_application.Shutdown();
+#if defined(__SANITIZE_ADDRESS__)
+        __lsan_enable();
+#endif
     }
 
     // As the frame loop does after a wait: every queued event in turn.
