@@ -62,9 +62,9 @@ int GrowWithoutCopies(ImGuiInputTextCallbackData* data)
 // undo record and the text of the field deactivated last.
 void WipeFieldCopies(ImGuiID fieldId)
 {
-    ImGuiContext& context = *GImGui;
-    if (fieldId == 0)
+    if (fieldId == 0 || GImGui == nullptr)
         return;
+    ImGuiContext& context = *GImGui;
     if (context.ActiveId == fieldId)
         ImGui::ClearActiveID();
     ImGuiInputTextState& state = context.InputTextState;
@@ -87,6 +87,11 @@ void WipeFieldCopies(ImGuiID fieldId)
 }
 
 } // namespace
+
+CPasswordDialog::~CPasswordDialog()
+{
+    ForgetPassword(m_fieldId);
+}
 
 void CPasswordDialog::Open(std::uint64_t key, std::string prompt, std::string launcherId)
 {
@@ -129,7 +134,7 @@ void CPasswordDialog::Draw(Browser::CBrowser& browser, std::string& statusMessag
                          ImGuiInputTextFlags_Password | ImGuiInputTextFlags_EnterReturnsTrue |
                              ImGuiInputTextFlags_AutoSelectAll | ImGuiInputTextFlags_CallbackResize,
                          &GrowWithoutCopies, &m_password);
-    const ImGuiID fieldId = ImGui::GetItemID();
+    m_fieldId = ImGui::GetItemID();
     if (!m_error.empty())
         WrappedTextColoured(PaletteColour(EPaletteColour::Error), m_error, width);
 
@@ -160,7 +165,7 @@ void CPasswordDialog::Draw(Browser::CBrowser& browser, std::string& statusMessag
     }
     if (close)
     {
-        ForgetPassword(fieldId);
+        ForgetPassword(m_fieldId);
         m_error.clear();
         ImGui::CloseCurrentPopup();
     }

@@ -15,6 +15,13 @@ namespace Qvl::Ui
 class CPasswordDialog
 {
 public:
+    CPasswordDialog() = default;
+    // A window closed with the prompt open still leaves no copy of a typed password behind; Dear ImGui's
+    // copies are wiped too, so the dialog must go before Dear ImGui's context does.
+    ~CPasswordDialog();
+    CPasswordDialog(const CPasswordDialog&) = delete;
+    CPasswordDialog& operator=(const CPasswordDialog&) = delete;
+
     void Open(std::uint64_t key, std::string prompt, std::string launcherId);
     void Draw(Browser::CBrowser& browser, std::string& statusMessage);
 
@@ -31,6 +38,7 @@ private:
     std::string m_password;
     std::string m_error;
     std::uint64_t m_key = 0;
+    ImGuiID m_fieldId = 0; // the password field, once drawn
     bool m_openRequest = false;
     bool m_focusRequest = false;
 };

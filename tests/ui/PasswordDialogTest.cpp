@@ -4,12 +4,14 @@
 
 #include "ImGuiItems.h"
 #include "browser/BrowserTestSupport.h"
+#include "launch/LaunchTestSupport.h"
 #include "launch/Plans.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +22,22 @@ using QvlTest::OpenPopupWindow;
 
 constexpr Qvl::Query::SServerAddress Server{0x51A9C801u, 27960}; // 81.169.200.1
 constexpr std::string_view Name = "Server password###password";
+
+// Whether Dear ImGui's copies of the field that held the password still hold it.
+bool Holds(std::string_view bytes, std::string_view secret)
+{
+    return bytes.find(secret) != std::string_view::npos;
+}
+bool ImGuiHolds(std::string_view secret)
+{
+    const ImGuiContext& context = *GImGui;
+    const ImVector<char>& edit = context.InputTextState.TextA;
+    const ImVector<char>& revert = context.InputTextState.TextToRevertTo;
+    const ImVector<char>& deactivated = context.InputTextDeactivatedState.TextA;
+    return Holds({edit.Data, static_cast<std::size_t>(edit.Capacity)}, secret) ||
+           Holds({revert.Data, static_cast<std::size_t>(revert.Capacity)}, secret) ||
+           Holds({deactivated.Data, static_cast<std::size_t>(deactivated.Capacity)}, secret);
+}
 
 class PasswordDialogTest : public ::testing::Test
 {
@@ -36,22 +54,6 @@ protected:
 
     ImGuiWindow* Window() const { return OpenPopupWindow(Name); }
     const auto& Spawned() const { return browser.processes->spawned; }
-
-    // What the dialog keeps of the password, and Dear ImGui's copies of the field.
-    static bool Holds(std::string_view bytes, std::string_view secret)
-    {
-        return bytes.find(secret) != std::string_view::npos;
-    }
-    bool ImGuiHolds(std::string_view secret) const
-    {
-        const ImGuiContext& context = *GImGui;
-        const ImVector<char>& edit = context.InputTextState.TextA;
-        const ImVector<char>& revert = context.InputTextState.TextToRevertTo;
-        const ImVector<char>& deactivated = context.InputTextDeactivatedState.TextA;
-        return Holds({edit.Data, static_cast<std::size_t>(edit.Capacity)}, secret) ||
-               Holds({revert.Data, static_cast<std::size_t>(revert.Capacity)}, secret) ||
-               Holds({deactivated.Data, static_cast<std::size_t>(deactivated.Capacity)}, secret);
-    }
 
     QvlTest::CBrowserHarness browser;
     QvlTest::CImGuiHarness imgui;
@@ -161,6 +163,32 @@ TEST_F(PasswordDialogTest, CancellingClosesTheDialogAndWipesThePassword)
         EXPECT_TRUE(Spawned().empty());
         EXPECT_TRUE(status.empty());
     }
+}
+
+TEST(PasswordDialogGoing, WipesATypedPasswordWhenTheWindowClosesWithThePromptOpen)
+{
+    QvlTest::CBrowserHarness browser;
+    browser.Make();
+    QvlTest::CImGuiHarness imgui;
+    std::string status;
+    std::optional<Qvl::Ui::CPasswordDialog> dialog;
+    const std::function<void()> draw = QvlTest::InWindow([&] { dialog->Draw(*browser.browser, status); });
+    // The watch follows the blocks allocated while it lives: the dialog's among them.
+    const QvlTest::CFreedSecretWatch watch("correct horse");
+    dialog.emplace();
+    dialog->Open(Qvl::Query::ServerKey(Server), "Fragfest", "");
+    imgui.Frames(2, draw);
+    imgui.Type("correct horse");
+    imgui.Frame(draw);
+    ASSERT_EQ(dialog->Password(), "correct horse");
+    ASSERT_TRUE(ImGuiHolds("correct horse"));
+
+    // Quitting with the prompt open: the views go first, then Dear ImGui's context.
+    dialog.reset();
+    EXPECT_EQ(watch.FreedHolding(), 0);
+    EXPECT_GT(watch.FreedWatched(), 0);
+    EXPECT_FALSE(watch.Overflowed());
+    EXPECT_FALSE(ImGuiHolds("correct horse"));
 }
 
 } // namespace
