@@ -7,13 +7,11 @@
 #include "support/TestSupport.h"
 
 #include <SDL3/SDL.h>
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -79,6 +77,15 @@ std::ostream& operator<<(std::ostream& out, const SSize& size)
     return out << size.width << "x" << size.height;
 }
 
+// SDL's offscreen driver loads Mesa's EGL and unloads it again at SDL_Quit: what Mesa still held would then
+// point into unloaded code and read as leaks of no known origin. Kept loaded, Mesa's state stays reachable,
+// so the leak check needs no exception and sees every allocation of the window's own code.
+void KeepEglLoaded()
+{
+    for (const char* library : {"libEGL.so.1", "libEGL_mesa.so.0"})
+        dlopen(library, RTLD_NOW | RTLD_NODELETE);
+}
+
 class ApplicationEvents : public testing::Test
 {
 protected:
@@ -86,12 +93,7 @@ protected:
     {
         SDL_SetHintWithPriority(SDL_HINT_VIDEO_DRIVER, "offscreen", SDL_HINT_OVERRIDE);
         SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_OVERRIDE);
-#if defined(__SANITIZE_ADDRESS__)
-        // SDL's offscreen driver loads Mesa's EGL and unloads it again; what those libraries keep cannot be
-        // told apart once they are gone (the real window's end-to-end runs skip the leak check for the same
-        // reason). The program's own allocations are leak-checked by the headless view tests.
-        __lsan_disable();
-#endif
+        KeepEglLoaded();
         Qvl::Config::SWindowSettings settings;
         settings.width = 800;
         settings.height = 600;
@@ -107,9 +109,6 @@ protected:
         SDL_ResetHint(SDL_HINT_VIDEO_DRIVER);
         SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
         m_application.Shutdown();
-#if defined(__SANITIZE_ADDRESS__)
-        __lsan_enable();
-#endif
     }
 
     // As the frame loop does after a wait: every queued event in turn.
