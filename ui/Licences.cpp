@@ -80,7 +80,7 @@ std::array<SComponentLicence, 15> MakeComponentLicences()
         {"Quorvel", "MIT License", LicenceText(ELicenceText::Quorvel)},
         {"Dear ImGui", "MIT License", LicenceText(ELicenceText::DearImGui)},
         {"SDL", "zlib License", LicenceText(ELicenceText::Sdl)},
-        {"SDL's bundled code", "BSD 3-Clause, X11, MIT and zlib licences",
+        {"SDL's bundled code", "BSD 3-Clause, X11, MIT and zlib licences; public domain",
          LicenceText(ELicenceText::SdlBundled)},
         {"SDL's Wayland protocols", "MIT and X11 licences", LicenceText(ELicenceText::SdlWaylandProtocols)},
         {"JSON for Modern C++", "MIT License", LicenceText(ELicenceText::Json)},
