@@ -52,13 +52,26 @@ bool StartsWord(std::string_view content)
            std::string_view("\"'(<[").find(content.front()) != std::string_view::npos;
 }
 
+// A line with no letter or digit in it is a rule or a frame, however long: it stands apart from the prose
+// on both sides. Bytes past ASCII count as letters, as in StartsWord.
+bool HasWord(std::string_view content)
+{
+    for (const char character : content)
+    {
+        const auto byte = static_cast<unsigned char>(character);
+        if (std::isalnum(byte) != 0 || byte >= 0x80)
+            return true;
+    }
+    return false;
+}
+
 bool ContinuesParagraph(std::string_view line, std::string_view next)
 {
     const std::string_view content = line.substr(Indentation(line));
     const std::string_view nextContent = next.substr(Indentation(next));
     return content.size() >= FilledLineLength && Indentation(next) >= Indentation(line) &&
-           !content.ends_with(':') && StartsWord(nextContent) && !StartsListItem(nextContent) &&
-           !nextContent.starts_with("Copyright");
+           !content.ends_with(':') && HasWord(content) && StartsWord(nextContent) && HasWord(nextContent) &&
+           !StartsListItem(nextContent) && !nextContent.starts_with("Copyright");
 }
 
 std::array<SComponentLicence, 15> MakeComponentLicences()
@@ -67,7 +80,7 @@ std::array<SComponentLicence, 15> MakeComponentLicences()
         {"Quorvel", "MIT License", LicenceText(ELicenceText::Quorvel)},
         {"Dear ImGui", "MIT License", LicenceText(ELicenceText::DearImGui)},
         {"SDL", "zlib License", LicenceText(ELicenceText::Sdl)},
-        {"SDL's bundled code", "BSD 3-Clause, X11, MIT and zlib licences",
+        {"SDL's bundled code", "BSD 3-Clause, X11, MIT and zlib licences; public domain",
          LicenceText(ELicenceText::SdlBundled)},
         {"SDL's Wayland protocols", "MIT and X11 licences", LicenceText(ELicenceText::SdlWaylandProtocols)},
         {"JSON for Modern C++", "MIT License", LicenceText(ELicenceText::Json)},

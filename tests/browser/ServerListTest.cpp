@@ -137,7 +137,8 @@ TEST(ServerList, ResultsOfOtherGamesAndOlderGenerationsChangeNothing)
     cases.push_back({"end of an older generation", Done(6)});
     cases.push_back({"end for another game", Done(7, EGame::Kingpin)});
 
-    for (SCase& test : cases)
+    // One case per call: a failed ASSERT ends that case only.
+    const auto check = [](SCase& test)
     {
         CServerList list = ListAfterFirstRefresh();
         list.BeginRefresh(7);
@@ -145,12 +146,20 @@ TEST(ServerList, ResultsOfOtherGamesAndOlderGenerationsChangeNothing)
 
         EXPECT_EQ(Apply(list, std::move(test.result)), EApplyOutcome::Nothing) << test.what;
         EXPECT_EQ(Addresses(list), (std::vector{F, A, B, C, D})) << test.what;
-        EXPECT_EQ(list.Find(A)->name.text, "Current") << test.what;
-        EXPECT_EQ(list.Find(A)->state, EServerState::Answered) << test.what;
-        EXPECT_TRUE(list.Find(B)->stale) << test.what;
+        const SServer* const a = list.Find(A);
+        ASSERT_NE(a, nullptr) << test.what;
+        EXPECT_EQ(a->name.text, "Current") << test.what;
+        EXPECT_EQ(a->state, EServerState::Answered) << test.what;
+        const SServer* const b = list.Find(B);
+        ASSERT_NE(b, nullptr) << test.what;
+        EXPECT_TRUE(b->stale) << test.what;
         EXPECT_EQ(list.MastersFailed(), 0u) << test.what;
         // The full refresh is still the one in progress.
         EXPECT_EQ(Apply(list, Done(7)), EApplyOutcome::FullRefreshEnded) << test.what;
+    };
+    for (SCase& test : cases)
+    {
+        check(test);
     }
 }
 
@@ -165,6 +174,7 @@ TEST(ServerList, ResultsOfNewerGenerationsApplyButTheirMasterFailuresDoNotCount)
 
     ASSERT_NE(list.Find(A), nullptr);
     EXPECT_EQ(list.Find(A)->state, EServerState::Waiting);
+    ASSERT_NE(list.Find(B), nullptr);
     EXPECT_EQ(list.Find(B)->name.text, "Newer");
     EXPECT_EQ(list.MastersFailed(), 1u);
 }
@@ -207,7 +217,7 @@ TEST(ServerList, RefreshEndSaysWhichRefreshEnded)
         CServerList list;
         list.BeginRefresh(1);
         Apply(list, Answered(B, 1));
-        ASSERT_EQ(Apply(list, Done(1)), FullRefreshEnded);
+        ASSERT_EQ(Apply(list, Done(1)), FullRefreshEnded) << test.what;
 
         for (const SStep& step : test.steps)
         {
@@ -241,7 +251,8 @@ TEST(ServerList, EndOfRefreshDropsUnheardServersUnlessEveryMasterFailed)
     };
     ASSERT_EQ(Quake3().masters.size(), 3u);
 
-    for (const SCase& test : cases)
+    // One case per call: a failed ASSERT ends that case only.
+    const auto check = [](const SCase& test)
     {
         SCOPED_TRACE(testing::Message() << test.failures << " failures, " << test.newerFailures << " newer");
         CServerList list = ListAfterFirstRefresh();
@@ -269,17 +280,24 @@ TEST(ServerList, EndOfRefreshDropsUnheardServersUnlessEveryMasterFailed)
         else
         {
             EXPECT_EQ(Addresses(list), (std::vector{F, A, B, C, D}));
+            ASSERT_NE(list.Find(A), nullptr);
             EXPECT_EQ(list.Find(A)->name.text, "Old " + A.ToString());
         }
         for (const SServer& server : list.Servers())
         {
             EXPECT_FALSE(server.stale) << server.address.ToString();
         }
+        ASSERT_NE(list.Find(B), nullptr);
         EXPECT_EQ(list.Find(B)->state, EServerState::NoAnswer);
+        ASSERT_NE(list.Find(F), nullptr);
         EXPECT_EQ(list.Find(F)->state, EServerState::Waiting);
         EXPECT_EQ(list.MastersFailed(), test.failures);
         EXPECT_EQ(list.CountAnswered(), test.dropped ? 1u : 2u);
         ExpectIndexMatches(list);
+    };
+    for (const SCase& test : cases)
+    {
+        check(test);
     }
 }
 
@@ -300,7 +318,8 @@ TEST(ServerList, ModMarkerKeepsOnlyFavouritesMarkedBadReply)
         {"a server not in the list", stranger, false, 5},
     };
 
-    for (const SCase& test : cases)
+    // One case per call: a failed ASSERT ends that case only.
+    const auto check = [](const SCase& test)
     {
         CServerList list = ListAfterFirstRefresh();
         Apply(list, Answered(F, 1, {{"sv_hostname", "Fav"}, {"gamename", "baseq3"}}, {{"p", 1, 20}}, 40));
@@ -325,7 +344,13 @@ TEST(ServerList, ModMarkerKeepsOnlyFavouritesMarkedBadReply)
             EXPECT_EQ(server->players, 1u);
         }
         ExpectIndexMatches(list);
-        EXPECT_EQ(list.Find(B)->name.text, "Old " + B.ToString()) << test.what;
+        const SServer* const b = list.Find(B);
+        ASSERT_NE(b, nullptr) << test.what;
+        EXPECT_EQ(b->name.text, "Old " + B.ToString()) << test.what;
+    };
+    for (const SCase& test : cases)
+    {
+        check(test);
     }
 }
 
@@ -342,7 +367,8 @@ TEST(ServerList, RemoveFillsTheHoleWithTheLastRecord)
         {C, {A, B}},
         {D, {A, B, C}},
     };
-    for (const SCase& test : cases)
+    // One case per call: a failed ASSERT ends that case only.
+    const auto check = [](const SCase& test)
     {
         CServerList list;
         Apply(list, Listed(0, {A, B, C}));
@@ -355,8 +381,13 @@ TEST(ServerList, RemoveFillsTheHoleWithTheLastRecord)
         ExpectIndexMatches(list);
         if (test.removed != C)
         {
+            ASSERT_NE(list.Find(C), nullptr) << test.removed.ToString();
             EXPECT_EQ(list.Find(C)->ping, 33u);
         }
+    };
+    for (const SCase& test : cases)
+    {
+        check(test);
     }
 }
 
@@ -409,7 +440,9 @@ TEST(ServerList, AnswerFillsTheRecordAndItsSearchText)
     list.SetFavourite(A, true);
     Apply(list, std::move(answer));
 
-    const SServer& server = *list.Find(A);
+    const SServer* const found = list.Find(A);
+    ASSERT_NE(found, nullptr);
+    const SServer& server = *found;
     EXPECT_EQ(server.state, EServerState::Answered);
     EXPECT_TRUE(server.favourite);
     EXPECT_EQ(server.ping, 48u);
@@ -444,6 +477,7 @@ TEST(ServerList, SearchTextWithoutCountryOrPlayersHasFivePieces)
     CServerList list;
     const SServerAddress local = Address(10, 1, 2, 3);
     Apply(list, Answered(local, 0, "Name"));
+    ASSERT_NE(list.Find(local), nullptr);
     EXPECT_EQ(list.Find(local)->searchText, "10.1.2.3:27960\nName\nq3dm17\n\n");
 }
 
@@ -463,16 +497,23 @@ TEST(ServerList, NamesAreDecodedInTheGamesColourStyle)
         {EGame::Et, "^!E^aT", "^>x", "ET", "x"},
         {EGame::Quake3, "^!Q^13", "Caf\xE9", "^!Q3", "Caf\xC3\xA9"},
     };
-    for (const SCase& test : cases)
+    // One case per call: a failed ASSERT ends that case only.
+    const auto check = [](const SCase& test)
     {
         const auto& game = Qvl::Query::GetGame(test.game);
         CServerList list;
         list.Apply(game, Answered(A, 0, {{std::string(game.hostNameKey), test.rawName}},
                                   {{test.rawPlayer, 0, 0}}, 1, test.game));
-        const SServer& server = *list.Find(A);
+        const SServer* const found = list.Find(A);
+        ASSERT_NE(found, nullptr) << game.id;
+        const SServer& server = *found;
         EXPECT_EQ(server.name.text, test.name) << game.id;
-        ASSERT_EQ(server.playerNames.size(), 1u);
+        ASSERT_EQ(server.playerNames.size(), 1u) << game.id;
         EXPECT_EQ(server.playerNames[0].text, test.player) << game.id;
+    };
+    for (const SCase& test : cases)
+    {
+        check(test);
     }
 }
 
@@ -487,7 +528,8 @@ TEST(ServerList, CountryComesFromTheAddress)
         {Address(8, 8, 8, 8), true},    {Address(81, 169, 200, 4), true}, {Address(10, 1, 2, 3), false},
         {Address(127, 0, 0, 1), false}, {Address(192, 168, 1, 1), false},
     };
-    for (const SCase& test : cases)
+    // One case per call: a failed ASSERT ends that case only.
+    const auto check = [](const SCase& test)
     {
         // Every way a record is made looks the country up.
         CServerList listed;
@@ -500,10 +542,16 @@ TEST(ServerList, CountryComesFromTheAddress)
         const auto expected = static_cast<std::uint8_t>(Qvl::Geo::LookupCountry(test.address.ip));
         for (const CServerList* list : {&listed, &favourite, &answered})
         {
-            const std::uint8_t country = list->Find(test.address)->country;
+            const SServer* const server = list->Find(test.address);
+            ASSERT_NE(server, nullptr) << test.address.ToString();
+            const std::uint8_t country = server->country;
             EXPECT_EQ(country, expected) << test.address.ToString();
             EXPECT_EQ(country != Qvl::Geo::NoCountry, test.hasCountry) << test.address.ToString();
         }
+    };
+    for (const SCase& test : cases)
+    {
+        check(test);
     }
 }
 
@@ -515,19 +563,26 @@ TEST(ServerList, SilenceKeepsTheLastAnswer)
         EServerState state;
     };
     const SCase cases[] = {{false, EServerState::NoAnswer}, {true, EServerState::BadReply}};
-    for (const SCase& test : cases)
+    // One case per call: a failed ASSERT ends that case only.
+    const auto check = [](const SCase& test)
     {
         CServerList list = ListAfterFirstRefresh();
         list.BeginRefresh(2);
         Apply(list, Silent(A, 2, test.unreadable));
         Apply(list, Silent(Address(81, 169, 201, 1), 2, test.unreadable));
 
-        const SServer& server = *list.Find(A);
+        const SServer* const found = list.Find(A);
+        ASSERT_NE(found, nullptr) << (test.unreadable ? "unreadable" : "silent");
+        const SServer& server = *found;
         EXPECT_EQ(server.state, test.state);
         EXPECT_EQ(server.name.text, "Old " + A.ToString());
         EXPECT_EQ(server.ping, 50u);
         EXPECT_TRUE(server.stale);
         EXPECT_EQ(list.Servers().size(), 5u);
+    };
+    for (const SCase& test : cases)
+    {
+        check(test);
     }
 }
 
@@ -539,12 +594,15 @@ TEST(ServerList, FavouritesAreNeverStaleAndAnUnmarkedOneLeavesWithTheNextRefresh
 
     list.SetFavourite(F, true);
     ASSERT_EQ(list.Servers().size(), 1u);
+    ASSERT_NE(list.Find(F), nullptr);
     EXPECT_EQ(list.Find(F)->state, EServerState::Waiting);
 
     list.BeginRefresh(1);
+    ASSERT_NE(list.Find(F), nullptr);
     EXPECT_FALSE(list.Find(F)->stale);
     Apply(list, Answered(F, 1, "Fav"));
     EXPECT_EQ(Apply(list, Done(1)), EApplyOutcome::FullRefreshEnded);
+    ASSERT_NE(list.Find(F), nullptr);
     EXPECT_TRUE(list.Find(F)->favourite);
 
     // Unmarked during a refresh: it stays until a refresh that began without the mark ends.
@@ -555,6 +613,7 @@ TEST(ServerList, FavouritesAreNeverStaleAndAnUnmarkedOneLeavesWithTheNextRefresh
     EXPECT_FALSE(list.Find(F)->favourite);
 
     list.BeginRefresh(3);
+    ASSERT_NE(list.Find(F), nullptr);
     EXPECT_TRUE(list.Find(F)->stale);
     Apply(list, Done(3));
     EXPECT_EQ(list.Find(F), nullptr);

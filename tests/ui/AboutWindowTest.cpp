@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iterator>
 #include <set>
@@ -108,7 +109,8 @@ std::vector<SExpectedRow> ExpectedRows()
         {"Quorvel", "MIT License", own},
         {"Dear ImGui", "MIT License", folder / "IMGUI-LICENSE"},
         {"SDL", "zlib License", folder / "SDL-LICENSE"},
-        {"SDL's bundled code", "BSD 3-Clause, X11, MIT and zlib licences", folder / "SDL-BUNDLED-LICENSES"},
+        {"SDL's bundled code", "BSD 3-Clause, X11, MIT and zlib licences; public domain",
+         folder / "SDL-BUNDLED-LICENSES"},
         {"SDL's Wayland protocols", "MIT and X11 licences", folder / "SDL-WAYLAND-PROTOCOLS-LICENSES"},
         {"JSON for Modern C++", "MIT License", folder / "NLOHMANN-JSON-LICENSE"},
         {"JSON's bundled code", "MIT, CC0 1.0 and Apache 2.0 licences",
@@ -247,8 +249,10 @@ TEST(ComponentLicences, SdlBundledRowGivesEachPartItsOwnNotice)
 
 TEST(ComponentLicences, ReflowingJoinsTheLinesOfAParagraphOnly)
 {
-    // A filled line: long enough that its paragraph goes on in the next line.
+    // A filled line: long enough that its paragraph goes on in the next line. The rule is as long: only its
+    // lack of words keeps it apart.
     const std::string filled = "Permission is hereby granted, free of charge, to any person";
+    const std::string rule(78, '-');
     const struct
     {
         std::string text;
@@ -266,9 +270,24 @@ TEST(ComponentLicences, ReflowingJoinsTheLinesOfAParagraphOnly)
         {"      " + filled + "\n   2. Grant", "      " + filled + "\n   2. Grant"},
         {" * " + filled + "\n *\n * IN NO EVENT", " * " + filled + "\n *\n * IN NO EVENT"},
         {filled + "\n--------", filled + "\n--------"},
+        {rule + "\nALTERNATIVE A - MIT License", rule + "\nALTERNATIVE A - MIT License"},
+        {filled + "\n(" + rule + ")", filled + "\n(" + rule + ")"},
     };
     for (const auto& test : cases)
         EXPECT_EQ(Qvl::Ui::ReflowForDisplay(test.text), test.shown) << test.text;
+}
+
+TEST(ComponentLicences, ReflowedStbImageNoticeKeepsItsAlternativesApart)
+{
+    // The notice frames its two alternatives with rules of dashes.
+    const std::vector<std::string> lines = Lines(Qvl::Ui::ReflowForDisplay(RowText("SDL's bundled code")));
+    for (const std::string_view start : {"This software is available under 2 licenses",
+                                         "ALTERNATIVE A - MIT License", "ALTERNATIVE B - Public Domain"})
+    {
+        EXPECT_TRUE(
+            std::ranges::any_of(lines, [&](const std::string& line) { return line.starts_with(start); }))
+            << start;
+    }
 }
 
 } // namespace

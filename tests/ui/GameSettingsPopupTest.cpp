@@ -166,26 +166,36 @@ TEST_F(GameSettingsPopupTest, APickedProgramBecomesTheWholeCommandQuoted)
 
     AnswerWith("/opt/my games/quake3");
     imgui.Frame(draw);
+    ASSERT_EQ(Installs(EGame::Quake3).size(), 1u);
     EXPECT_EQ(Installs(EGame::Quake3)[0].location, R"("/opt/my games/quake3")");
     ASSERT_EQ(popup.Rows().size(), 1u);
     EXPECT_EQ(popup.Rows()[0].command, R"("/opt/my games/quake3")");
     // Like typing, picking a program waits for the next save.
-    EXPECT_EQ(SavedInstalls(EGame::Quake3)[0].location, "steam -applaunch 38430");
+    const std::vector<Qvl::Config::SInstall> saved = SavedInstalls(EGame::Quake3);
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].location, "steam -applaunch 38430");
 }
 
 TEST_F(GameSettingsPopupTest, AFolderGoesToTheInstallThatAskedAfterThePopupClosedOrShowsAnotherGame)
 {
-    const std::function<void()> meanwhile[] = {
-        [this]
-        {
-            // A click beside the popup closes it.
-            imgui.Click(ImVec2(1200.0f, 700.0f), draw);
-            ASSERT_EQ(QvlTest::TopPopup(), nullptr);
-        },
-        [this] { OpenFor(EGame::Quake3); },
-    };
-    for (const auto& elsewhere : meanwhile)
+    const struct
     {
+        const char* what;
+        std::function<void()> run;
+    } meanwhile[] = {
+        {"the popup closed",
+         [this]
+         {
+             // A click beside the popup closes it.
+             imgui.Click(ImVec2(1200.0f, 700.0f), draw);
+             ASSERT_EQ(QvlTest::TopPopup(), nullptr);
+         }},
+        {"the popup shows another game", [this] { OpenFor(EGame::Quake3); }},
+    };
+    // One case per call: a failed ASSERT ends that case only.
+    const auto check = [this](const auto& elsewhere)
+    {
+        SCOPED_TRACE(elsewhere.what);
         Fresh();
         Model().AddInstall(EGame::Kingpin, false, "/games/one");
         Model().AddInstall(EGame::Kingpin, false, "/games/two");
@@ -193,7 +203,7 @@ TEST_F(GameSettingsPopupTest, AFolderGoesToTheInstallThatAskedAfterThePopupClose
         ASSERT_NE(window, nullptr);
         Press(QvlTest::ItemId(window, "Change…", {2}));
         EXPECT_EQ(Started.defaultLocation, "/games/two");
-        elsewhere();
+        elsewhere.run();
 
         AnswerWith("/games/three");
         imgui.Frame(draw);
@@ -201,8 +211,12 @@ TEST_F(GameSettingsPopupTest, AFolderGoesToTheInstallThatAskedAfterThePopupClose
         EXPECT_EQ(Installs(EGame::Kingpin)[0].location, "/games/one");
         EXPECT_EQ(Installs(EGame::Kingpin)[1].location, "/games/three");
         EXPECT_TRUE(Installs(EGame::Quake3).empty());
-        EXPECT_EQ(SavedInstalls(EGame::Kingpin)[1].location, "/games/three");
-    }
+        const std::vector<Qvl::Config::SInstall> saved = SavedInstalls(EGame::Kingpin);
+        ASSERT_EQ(saved.size(), 2u);
+        EXPECT_EQ(saved[1].location, "/games/three");
+    };
+    for (const auto& elsewhere : meanwhile)
+        check(elsewhere);
 }
 
 TEST_F(GameSettingsPopupTest, ANewFolderIsAddedToTheGameThatAsked)
@@ -306,17 +320,22 @@ TEST_F(GameSettingsPopupTest, AFailedDialogOrAPathThatIsNotUtf8IsOnlyReported)
          "The file dialog failed: no portal and no zenity"},
         {[] { AnswerWith("/games/\xFF"); }, "The chosen path is not valid UTF-8, so Quorvel cannot keep it"},
     };
-    for (const auto& test : cases)
+    // One case per call: a failed ASSERT ends that case only.
+    const auto check = [this](const auto& test)
     {
+        SCOPED_TRACE(test.status);
         ImGuiWindow* window = OpenFor(EGame::Kingpin);
         ASSERT_NE(window, nullptr);
         Press(QvlTest::ItemId(window, "Change…", {1}));
         test.answer();
         imgui.Frame(draw);
         EXPECT_EQ(status, test.status);
+        ASSERT_EQ(Installs(EGame::Kingpin).size(), 1u);
         EXPECT_EQ(Installs(EGame::Kingpin)[0].location, "/games/one");
         EXPECT_FALSE(Qvl::Ui::IsFileDialogPending());
-    }
+    };
+    for (const auto& test : cases)
+        check(test);
 }
 
 } // namespace
