@@ -27,6 +27,7 @@ using Qvl::Query::SServerAddress;
 using namespace std::string_view_literals;
 
 constexpr std::uint64_t StopData = UINT64_MAX;
+constexpr std::uint64_t ReleaseData = UINT64_MAX - 1;
 constexpr std::string_view Prefix = "\xFF\xFF\xFF\xFF"sv;
 
 sockaddr_in ToSockaddr(const SServerAddress& address)
@@ -81,6 +82,7 @@ struct CFakeFarm::SEndpoint
     std::vector<FakeTime> requests;
     std::string lastRequest;
     std::vector<std::string> replies; // built once at Start
+    std::vector<SServerAddress> held; // who asked a held master before the release
 };
 
 struct CFakeFarm::SPending
@@ -161,15 +163,20 @@ bool CFakeFarm::Start(std::string& error)
 {
     m_epoll = epoll_create1(EPOLL_CLOEXEC);
     m_stopSignal = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (m_epoll < 0 || m_stopSignal < 0)
+    m_releaseSignal = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_epoll < 0 || m_stopSignal < 0 || m_releaseSignal < 0)
     {
         error = fmt::format("epoll or eventfd: {}", std::strerror(errno));
         return false;
     }
-    epoll_event stopEvent{};
-    stopEvent.events = EPOLLIN;
-    stopEvent.data.u64 = StopData;
-    epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_stopSignal, &stopEvent);
+    for (const auto& [signal, data] :
+         {std::pair{m_stopSignal, StopData}, std::pair{m_releaseSignal, ReleaseData}})
+    {
+        epoll_event signalEvent{};
+        signalEvent.events = EPOLLIN;
+        signalEvent.data.u64 = data;
+        epoll_ctl(m_epoll, EPOLL_CTL_ADD, signal, &signalEvent);
+    }
     for (std::size_t i = 0; i < m_endpoints.size(); ++i)
     {
         SEndpoint& endpoint = *m_endpoints[i];
@@ -211,12 +218,22 @@ void CFakeFarm::Stop()
             close(endpoint->descriptor);
             endpoint->descriptor = -1;
         }
-    if (m_stopSignal >= 0)
-        close(m_stopSignal);
-    if (m_epoll >= 0)
-        close(m_epoll);
-    m_stopSignal = -1;
-    m_epoll = -1;
+    for (int* descriptor : {&m_stopSignal, &m_releaseSignal, &m_epoll})
+    {
+        if (*descriptor >= 0)
+            close(*descriptor);
+        *descriptor = -1;
+    }
+}
+
+void CFakeFarm::ReleaseMasters()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_released = true;
+    }
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(m_releaseSignal, &one, sizeof(one));
 }
 
 void CFakeFarm::Run()
@@ -241,6 +258,20 @@ void CFakeFarm::Run()
             const std::uint64_t data = events[static_cast<std::size_t>(e)].data.u64;
             if (data == StopData)
                 return;
+            if (data == ReleaseData)
+            {
+                std::uint64_t releases = 0;
+                [[maybe_unused]] const ssize_t read = ::read(m_releaseSignal, &releases, sizeof(releases));
+                const FakeTime now = std::chrono::steady_clock::now();
+                for (std::size_t index = 0; index < m_endpoints.size(); ++index)
+                {
+                    SEndpoint& endpoint = *m_endpoints[index];
+                    for (const SServerAddress& to : endpoint.held)
+                        pending.push(SPending{now + endpoint.masterSettings.delay, index, to});
+                    endpoint.held.clear();
+                }
+                continue;
+            }
             const std::size_t index = static_cast<std::size_t>(data);
             SEndpoint& endpoint = *m_endpoints[index];
             for (;;)
@@ -256,6 +287,7 @@ void CFakeFarm::Run()
                 const FakeTime now = std::chrono::steady_clock::now();
                 bool expected = false;
                 std::uint32_t asked = 0;
+                bool held = false;
                 {
                     const std::lock_guard lock(m_mutex);
                     m_lastClient = from;
@@ -275,11 +307,17 @@ void CFakeFarm::Run()
                     endpoint.requests.push_back(now);
                     endpoint.lastRequest = std::string(request);
                     asked = static_cast<std::uint32_t>(endpoint.requests.size());
+                    held = endpoint.master && endpoint.masterSettings.held && !m_released;
                 }
                 const EFakeReply reply =
                     endpoint.master ? endpoint.masterSettings.reply : endpoint.server.reply;
                 if (reply == EFakeReply::Silent || (!endpoint.master && asked <= endpoint.server.ignoreFirst))
                     continue;
+                if (held)
+                {
+                    endpoint.held.push_back(from);
+                    continue;
+                }
                 const auto delay = endpoint.master ? endpoint.masterSettings.delay : endpoint.server.delay;
                 pending.push(SPending{now + delay, index, from});
             }

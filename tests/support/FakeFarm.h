@@ -52,6 +52,7 @@ struct SFakeMaster
     EFakeReply reply = EFakeReply::Answer;
     std::chrono::milliseconds delay{0};
     std::chrono::milliseconds repeat{0}; // when set, the whole reply goes out again this often, without end
+    bool held = false; // every request waits for ReleaseMasters, then the reply goes out (after the delay)
 };
 
 class CFakeFarm
@@ -69,6 +70,8 @@ public:
     // Binds every socket and starts the thread; the error says which bind failed.
     bool Start(std::string& error);
     void Stop();
+    // Lets the held masters answer what they were asked so far, and from now on answer at once.
+    void ReleaseMasters();
 
     // The bound address (with the port the system picked for port 0).
     Qvl::Query::SServerAddress ServerAddress(std::size_t server) const;
@@ -95,10 +98,12 @@ private:
     std::vector<std::size_t> m_masters; // endpoint index per master
     int m_epoll = -1;
     int m_stopSignal = -1;
+    int m_releaseSignal = -1;
     std::thread m_thread;
     mutable std::mutex m_mutex; // guards what the queries above read
     std::optional<Qvl::Query::SServerAddress> m_lastClient;
     std::uint64_t m_wrongRequests = 0;
+    bool m_released = false;
 };
 
 // The game's index-th master as the private network's hosts file places it, listing these addresses.

@@ -98,7 +98,7 @@ void CLockstep::Type(const char* text, std::chrono::milliseconds perKey)
     std::this_thread::sleep_for(Settle);
 }
 
-bool CLockstep::GermanRowsShownSoon(int rows)
+bool CLockstep::GermanRowsShownSoon(int rows, bool onlyThose)
 {
     replica.Frame();
     const ImGuiTable* table = ServersTable();
@@ -108,20 +108,23 @@ bool CLockstep::GermanRowsShownSoon(int rows)
     const int right = run.geometry.x + static_cast<int>(table->InnerRect.Max.x);
     const float half = (CellCentre(1, 0).y - CellCentre(0, 0).y) * 0.5f;
     std::vector<std::pair<int, int>> spans;
-    for (int row = 0; row < rows; ++row)
+    for (int row = 0; row < rows + (onlyThose ? 1 : 0); ++row)
     {
         const float middle = static_cast<float>(run.geometry.y) + CellCentre(row, 0).y;
         spans.emplace_back(static_cast<int>(std::floor(middle - half)),
                            static_cast<int>(std::ceil(middle + half)));
     }
+    const auto shown = [&](const SScreenshot& shot, const std::pair<int, int>& span)
+    { return ShowsGermanFlag(shot, left, span.first, right, span.second); };
     return run
         .ScreenshotSoon("rows-shown",
                         [&](const SScreenshot& shot)
                         {
-                            return std::all_of(
-                                spans.begin(), spans.end(),
-                                [&](const std::pair<int, int>& span)
-                                { return ShowsGermanFlag(shot, left, span.first, right, span.second); });
+                            const auto past = spans.begin() + rows;
+                            return std::all_of(spans.begin(), past,
+                                               [&](const auto& span) { return shown(shot, span); }) &&
+                                   std::none_of(past, spans.end(),
+                                                [&](const auto& span) { return shown(shot, span); });
                         })
         .has_value();
 }

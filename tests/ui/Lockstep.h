@@ -33,8 +33,9 @@ public:
     void Type(const char* text, std::chrono::milliseconds perKey = std::chrono::milliseconds(30));
 
     // Waits until each of the first `rows` rows of the real window's servers table, where the replica has
-    // them, shows the German flag: the answers of German servers are drawn.
-    bool GermanRowsShownSoon(int rows);
+    // them, shows the German flag: the answers of German servers are drawn. With onlyThose, the row after
+    // them must show none: the table holds no more.
+    bool GermanRowsShownSoon(int rows, bool onlyThose = false);
 
     CWindowRun& run;
     CMainWindowHarness replica;

@@ -26,8 +26,7 @@ bool Near(SRgb pixel, SRgb wanted, int tolerance)
 
 } // namespace
 
-void CWindowRun::StartFarm(Qvl::Query::EGame game, std::vector<SFakeServer> servers,
-                           std::chrono::milliseconds masterDelay)
+void CWindowRun::StartFarm(Qvl::Query::EGame game, std::vector<SFakeServer> servers, bool holdMaster)
 {
     std::string error;
     // Every server's /24 is made local, so that servers can stand in the countries of their addresses.
@@ -46,7 +45,7 @@ void CWindowRun::StartFarm(Qvl::Query::EGame game, std::vector<SFakeServer> serv
         farm.AddServer(std::move(server));
     }
     SFakeMaster master = FakeMasterOf(game, 0, listed);
-    master.delay = masterDelay;
+    master.held = holdMaster;
     farm.AddMaster(master);
     ASSERT_TRUE(farm.Start(error)) << error;
 }

@@ -25,9 +25,9 @@ class CWindowRun
 {
 public:
     // Starts the farm with the game's first master listing `servers` (their /24s made local); the game's
-    // other masters are left out of the hosts file, so that they fail at once instead of timing out.
-    void StartFarm(Qvl::Query::EGame game, std::vector<SFakeServer> servers,
-                   std::chrono::milliseconds masterDelay = std::chrono::milliseconds(0));
+    // other masters are left out of the hosts file, so that they fail at once instead of timing out. A held
+    // master answers once farm.ReleaseMasters() is called.
+    void StartFarm(Qvl::Query::EGame game, std::vector<SFakeServer> servers, bool holdMaster = false);
     // A program of the desktop replaced, for the program, by a shell script (after "#!/bin/sh\n"). Before
     // Start; xdg-open is always replaced, by default with one that writes its argument to opened.txt in
     // the home.

@@ -43,12 +43,12 @@ bool SameRows(const QvlTest::SScreenshot& a, const QvlTest::SScreenshot& b, int 
 QVL_NETWORK_TEST(Window, OpensAtTheSavedSizeWakesForResultsIdlesAndQuitsWithCtrlQ)
 {
     CWindowRun run;
-    // The master answers late, so that its results arrive while the window sleeps, after its first frame;
-    // well before the engine would repeat its request (2 s), so that it answers once.
+    // The master holds its answer until the test has seen the first frame, so that the results arrive while
+    // the window sleeps.
     run.StartFarm(EGame::Quake3,
                   {QvlTest::GermanServer(1, EProtocolFamily::Quake3, "Fragland", "q3dm17", 3),
                    QvlTest::GermanServer(2, EProtocolFamily::Quake3, "Railgun Arena", "q3tourney2", 0)},
-                  1500ms);
+                  true);
     ASSERT_NO_FATAL_FAILURE(run.Start(Quake3WithoutAutoRefresh()));
     EXPECT_EQ(run.geometry.width, 1000);
     EXPECT_EQ(run.geometry.height, 700);
@@ -63,9 +63,17 @@ QVL_NETWORK_TEST(Window, OpensAtTheSavedSizeWakesForResultsIdlesAndQuitsWithCtrl
     };
     const auto before = run.ScreenshotSoon("before", drawn);
     ASSERT_TRUE(before) << "the window never drew a frame";
-    ASSERT_TRUE(run.farm.ServerRequests(1).empty()) << "the answers came before the first frame was seen";
+    // The window draws on for a quarter of a second after its last event, then sleeps: the answers come
+    // after that. The engine gives a master two requests 2 s apart and 2 s more to answer, and the answer
+    // must come within those 4 s.
+    ASSERT_TRUE(QvlTest::WaitUntil([&] { return !run.farm.MasterRequests(0).empty(); }))
+        << "the master was never asked";
+    std::this_thread::sleep_for(500ms);
+    const auto held = std::chrono::steady_clock::now() - run.farm.MasterRequests(0).front();
+    run.farm.ReleaseMasters();
     ASSERT_TRUE(QvlTest::WaitUntil([&] { return !run.farm.ServerRequests(1).empty(); }))
-        << "the servers were never asked";
+        << "the servers were never asked; the master's answer was held for "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(held).count() << " ms";
     // Nothing touched the window, yet the answers are drawn: the status line changes, a flag shows.
     const int statusTop = bottom - 40;
     const auto after = run.ScreenshotSoon("after",

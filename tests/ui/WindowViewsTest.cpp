@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <string>
 
 namespace
 {
@@ -108,6 +110,48 @@ QVL_NETWORK_TEST(WindowViews, SortSearchCopyFavouriteHideShowAndSwitchGames)
     EXPECT_EQ(quake3.sort.column, ESortColumn::Ping);
     EXPECT_TRUE(quake3.sort.ascending);
     EXPECT_EQ(quake3.filter.search, "Rail");
+}
+
+QVL_NETWORK_TEST(WindowViews, KeysThatArriveAllAtOnceAreAllTaken)
+{
+    // Two servers whose names differ only in their last letter: only the whole search tells them apart.
+    std::string typed;
+    while (typed.size() < 80)
+        typed += "abcdefghijklmnopqrstuvwxy";
+    typed.resize(80);
+    const std::string other = typed.substr(0, 79) + "z";
+    CWindowRun run;
+    run.StartFarm(EGame::Quake3, {QvlTest::GermanServer(1, EProtocolFamily::Quake3, typed, "q3dm17", 0),
+                                  QvlTest::GermanServer(2, EProtocolFamily::Quake3, other, "q3dm17", 0)});
+    ASSERT_NO_FATAL_FAILURE(run.Start(QvlTest::WideQuake3Settings()));
+    run.display.Run({"xdotool", "windowfocus", "--sync", run.window});
+    ASSERT_TRUE(QvlTest::WaitUntil([&] { return !run.farm.ServerRequests(1).empty(); }))
+        << "the servers were never asked";
+    QvlTest::SFakeAnswer first({QvlTest::GermanServers + 1, 27960}, typed);
+    QvlTest::SFakeAnswer second({QvlTest::GermanServers + 2, 27960}, other);
+    first.map = second.map = "q3dm17";
+    CLockstep window(run, WideWindow, EGame::Quake3, {first, second});
+    ASSERT_TRUE(window.GermanRowsShownSoon(2)) << "the real window never drew both answers";
+
+    // A click puts the keyboard in the search box. While the program is stopped, every key waits for it: on
+    // going on it finds them all at once, and Dear ImGui hands them to the frames one at a time.
+    ImGuiWindow* main = ImGui::FindWindowByName("Quorvel");
+    ASSERT_TRUE(window.ClickItem(main, ItemId(main, "##search")));
+    ASSERT_EQ(kill(run.program.Pid(), SIGSTOP), 0);
+    window.Type(typed.c_str(), 0ms);
+    ASSERT_EQ(kill(run.program.Pid(), SIGCONT), 0);
+    ASSERT_EQ(window.replica.Browser().Rows().size(), 1u) << "the replica did not follow";
+    EXPECT_TRUE(window.GermanRowsShownSoon(1, true))
+        << "the real window still shows the server that only the last letter rules out";
+
+    // Quitting saves the search as the window took it.
+    ASSERT_EQ(kill(run.program.Pid(), SIGTERM), 0);
+    const auto ended = run.program.Wait(QvlTest::PatientWait);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->exitCode, 0) << run.Output();
+    const auto saved = run.SavedSettings();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->Game(EGame::Quake3).filter.search, typed);
 }
 
 } // namespace
