@@ -9,9 +9,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/file.h>
 #include <sstream>
 #include <stb_image.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -220,20 +220,29 @@ namespace
 // namespaces. Xvfb's own choice (-displayfd alone) sees only the sockets of its namespace, so parallel tests
 // all took :0 and shared its lock and keymap files in /tmp, and an X server died or refused clients now and
 // then. Each test display reserves its number with a lock of ours first, held while it lives.
-constexpr int FirstTestDisplay = 200;
 constexpr int TestDisplays = 2000;
 
-// A locked descriptor that reserves a display number no other test uses, or -1. An X server of someone
-// else's on that number makes Xvfb refuse it (its lock file), and the next number is tried.
-int ReserveDisplay(int after, int& number)
+// Whether a running X server holds the number by its lock file. Xvfb started with -displayfd does not look
+// at that file: it would take the number and replace the other server's socket.
+bool HeldByAnotherServer(int number)
 {
-    for (int candidate = after; candidate < FirstTestDisplay + TestDisplays; ++candidate)
+    std::ifstream lock(fmt::format("/tmp/.X{}-lock", number));
+    long pid = 0;
+    if (!(lock >> pid) || pid <= 0)
+        return false;
+    return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+// A locked descriptor that reserves a display number no other test and no other X server uses, or -1.
+int ReserveDisplay(int after, int last, int& number)
+{
+    for (int candidate = after; candidate <= last; ++candidate)
     {
         const std::string path = fmt::format("/tmp/.quorvel-display-{}.lock", candidate);
         const int descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         if (descriptor < 0)
             continue;
-        if (flock(descriptor, LOCK_EX | LOCK_NB) == 0)
+        if (flock(descriptor, LOCK_EX | LOCK_NB) == 0 && !HeldByAnotherServer(candidate))
         {
             number = candidate;
             return descriptor;
@@ -245,12 +254,12 @@ int ReserveDisplay(int after, int& number)
 
 } // namespace
 
-bool CVirtualDisplay::Start(int width, int height, std::string& error)
+bool CVirtualDisplay::Start(int width, int height, std::string& error, int first)
 {
-    int number = FirstTestDisplay - 1;
+    int number = first - 1;
     for (int attempt = 0; attempt < 5; ++attempt)
     {
-        m_reservation = ReserveDisplay(number + 1, number);
+        m_reservation = ReserveDisplay(number + 1, first + TestDisplays - 1, number);
         if (m_reservation < 0)
         {
             error = "no free display number";

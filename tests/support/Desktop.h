@@ -86,8 +86,9 @@ public:
     CVirtualDisplay(const CVirtualDisplay&) = delete;
     CVirtualDisplay& operator=(const CVirtualDisplay&) = delete;
 
-    // Starts Xvfb on a free display number of its own; the error says what failed.
-    bool Start(int width, int height, std::string& error);
+    // Starts Xvfb on a free display number of its own, the first free one from `first` up; the error says
+    // what failed.
+    bool Start(int width, int height, std::string& error, int first = 200);
     // ":N"
     const std::string& Name() const { return m_name; }
     // Xvfb's process id, or -1 when it does not run.
