@@ -199,6 +199,65 @@ std::optional<std::uint64_t> VoluntaryContextSwitches(pid_t pid)
     return std::stoull(status->substr(at + 1 + key.size()));
 }
 
+namespace
+{
+
+// The main thread's state letter and how often it was switched out, either way.
+struct SThreadActivity
+{
+    char state = '?';
+    std::uint64_t switches = 0;
+    bool operator==(const SThreadActivity&) const = default;
+};
+
+std::optional<SThreadActivity> MainThreadActivity(pid_t pid)
+{
+    const auto status = ReadProcFile(pid, fmt::format("task/{}/status", pid).c_str());
+    if (!status)
+        return std::nullopt;
+    SThreadActivity activity;
+    std::istringstream lines(*status);
+    for (std::string line; std::getline(lines, line);)
+    {
+        const std::size_t colon = line.find(':');
+        if (colon == std::string::npos)
+            continue;
+        const std::string key = line.substr(0, colon);
+        std::istringstream value(line.substr(colon + 1));
+        if (key == "State")
+            value >> activity.state;
+        else if (key == "voluntary_ctxt_switches" || key == "nonvoluntary_ctxt_switches")
+        {
+            std::uint64_t count = 0;
+            value >> count;
+            activity.switches += count;
+        }
+    }
+    return activity;
+}
+
+} // namespace
+
+bool WaitUntilIdle(pid_t pid, std::chrono::milliseconds quiet)
+{
+    // Asleep at both ends with no switch between them is one sleep without a wake-up.
+    auto since = std::chrono::steady_clock::now();
+    auto first = MainThreadActivity(pid);
+    return WaitUntil(
+        [&]
+        {
+            const auto now = std::chrono::steady_clock::now();
+            const auto activity = MainThreadActivity(pid);
+            if (!activity || !first || activity->state != 'S' || *activity != *first)
+            {
+                first = activity;
+                since = now;
+                return false;
+            }
+            return now - since >= quiet;
+        });
+}
+
 SRgb SScreenshot::Pixel(int x, int y) const
 {
     const std::size_t at =

@@ -52,6 +52,10 @@ private:
 std::optional<std::chrono::milliseconds> ProcessCpuTime(pid_t pid);
 // The times the process gave up the processor of its own accord: each is a wake-up that had nothing to do.
 std::optional<std::uint64_t> VoluntaryContextSwitches(pid_t pid);
+// Waits until the process's main thread has slept for `quiet` on end: it has taken every event that reached
+// it and finished what they started (a window draws on for a while after an event). False when that did not
+// happen within PatientWait.
+bool WaitUntilIdle(pid_t pid, std::chrono::milliseconds quiet = std::chrono::milliseconds(300));
 
 struct SRgb
 {

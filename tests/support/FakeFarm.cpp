@@ -29,6 +29,8 @@ using namespace std::string_view_literals;
 constexpr std::uint64_t StopData = UINT64_MAX;
 constexpr std::uint64_t ReleaseData = UINT64_MAX - 1;
 constexpr std::string_view Prefix = "\xFF\xFF\xFF\xFF"sv;
+// Well within the engine's quiet period for a master that has begun to answer (1.5 s).
+constexpr auto KeepAlivePeriod = std::chrono::milliseconds(500);
 
 sockaddr_in ToSockaddr(const SServerAddress& address)
 {
@@ -83,6 +85,7 @@ struct CFakeFarm::SEndpoint
     std::string lastRequest;
     std::vector<std::string> replies; // built once at Start
     std::vector<SServerAddress> held; // who asked a held master before the release
+    std::string keepAlive;            // a master's reply that lists nobody
 };
 
 struct CFakeFarm::SPending
@@ -90,6 +93,7 @@ struct CFakeFarm::SPending
     FakeTime due;
     std::size_t endpoint = 0;
     SServerAddress to;
+    bool keepAlive = false;
     bool operator>(const SPending& other) const { return due > other.due; }
 };
 
@@ -137,12 +141,17 @@ std::string CFakeFarm::StatusReply(const SFakeServer& server)
     return reply;
 }
 
+std::string CFakeFarm::MasterHeader(EProtocolFamily family)
+{
+    return std::string(Prefix) + (family == EProtocolFamily::Quake3 ? "getserversResponse" : "servers ");
+}
+
 std::vector<std::string> CFakeFarm::MasterReplies(const SFakeMaster& master)
 {
     if (master.reply == EFakeReply::Garbage)
         return {std::string(Prefix) + "nothing a master would say"};
     const bool quake3 = master.family == EProtocolFamily::Quake3;
-    const std::string header = std::string(Prefix) + (quake3 ? "getserversResponse" : "servers ");
+    const std::string header = MasterHeader(master.family);
     std::vector<std::string> replies;
     const std::size_t perDatagram = std::max<std::size_t>(master.perDatagram, 1);
     std::size_t next = 0;
@@ -191,6 +200,8 @@ bool CFakeFarm::Start(std::string& error)
         endpoint.bound = FromSockaddr(local);
         endpoint.replies = endpoint.master ? MasterReplies(endpoint.masterSettings)
                                            : std::vector<std::string>{StatusReply(endpoint.server)};
+        if (endpoint.master)
+            endpoint.keepAlive = MasterHeader(endpoint.masterSettings.family);
         epoll_event event{};
         event.events = EPOLLIN;
         event.data.u64 = i;
@@ -224,6 +235,12 @@ void CFakeFarm::Stop()
             close(*descriptor);
         *descriptor = -1;
     }
+}
+
+bool CFakeFarm::Released() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_released;
 }
 
 void CFakeFarm::ReleaseMasters()
@@ -315,7 +332,12 @@ void CFakeFarm::Run()
                     continue;
                 if (held)
                 {
-                    endpoint.held.push_back(from);
+                    // Answered at once with nobody, and again before the engine stops listening.
+                    if (std::find(endpoint.held.begin(), endpoint.held.end(), from) == endpoint.held.end())
+                    {
+                        endpoint.held.push_back(from);
+                        pending.push(SPending{now, index, from, true});
+                    }
                     continue;
                 }
                 const auto delay = endpoint.master ? endpoint.masterSettings.delay : endpoint.server.delay;
@@ -329,6 +351,16 @@ void CFakeFarm::Run()
             pending.pop();
             SEndpoint& endpoint = *m_endpoints[due.endpoint];
             const sockaddr_in target = ToSockaddr(due.to);
+            if (due.keepAlive)
+            {
+                // Once released, the reply itself is on its way.
+                if (Released())
+                    continue;
+                sendto(endpoint.descriptor, endpoint.keepAlive.data(), endpoint.keepAlive.size(), 0,
+                       reinterpret_cast<const sockaddr*>(&target), sizeof(target));
+                pending.push(SPending{now + KeepAlivePeriod, due.endpoint, due.to, true});
+                continue;
+            }
             // A master's datagrams all go out together, as a real master sends them.
             for (const std::string& datagram : endpoint.replies)
                 sendto(endpoint.descriptor, datagram.data(), datagram.size(), 0,

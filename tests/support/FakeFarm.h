@@ -52,7 +52,9 @@ struct SFakeMaster
     EFakeReply reply = EFakeReply::Answer;
     std::chrono::milliseconds delay{0};
     std::chrono::milliseconds repeat{0}; // when set, the whole reply goes out again this often, without end
-    bool held = false; // every request waits for ReleaseMasters, then the reply goes out (after the delay)
+    // Until ReleaseMasters, a request is answered with a reply that lists nobody, sent again every half
+    // second, so that the engine keeps listening (for up to 10 s); the list goes out on release.
+    bool held = false;
 };
 
 class CFakeFarm
@@ -86,12 +88,14 @@ public:
     // The datagrams an endpoint sends, built from its settings.
     static std::string StatusReply(const SFakeServer& server);
     static std::vector<std::string> MasterReplies(const SFakeMaster& master);
+    static std::string MasterHeader(Qvl::Query::EProtocolFamily family);
 
 private:
     struct SEndpoint;
     struct SPending;
     void Run();
     void HandleReadable(SEndpoint& endpoint);
+    bool Released() const;
 
     std::vector<std::unique_ptr<SEndpoint>> m_endpoints;
     std::vector<std::size_t> m_servers; // endpoint index per server

@@ -4,22 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 #include <utility>
 #include <vector>
 
 namespace QvlTest
 {
-
-namespace
-{
-
-using namespace std::chrono_literals;
-
-// Long enough for the window to take the events and draw a frame with them.
-constexpr auto Settle = 250ms;
-
-} // namespace
 
 CLockstep::CLockstep(CWindowRun& windowRun, ImVec2 size, Qvl::Query::EGame game,
                      const std::vector<SFakeAnswer>& answers)
@@ -69,9 +58,11 @@ void CLockstep::Click(ImVec2 at, ImGuiMouseButton button)
     const int x = static_cast<int>(at.x);
     const int y = static_cast<int>(at.y);
     run.display.Run({"xdotool", "mousemove", "--window", run.window, std::to_string(x), std::to_string(y)});
-    std::this_thread::sleep_for(Settle);
+    // The window must have drawn with the pointer there before the click: a popup that has just opened
+    // takes clicks only once drawn.
+    Settle();
     run.display.Run({"xdotool", "click", button == ImGuiMouseButton_Right ? "3" : "1"});
-    std::this_thread::sleep_for(Settle);
+    Settle();
 }
 
 bool CLockstep::ClickItem(ImGuiWindow* window, ImGuiID id, ImGuiMouseButton button)
@@ -87,7 +78,7 @@ void CLockstep::Key(const std::vector<std::string>& keys, ImGuiKeyChord chord)
 {
     replica.PressKey(chord);
     run.display.PressChord(keys);
-    std::this_thread::sleep_for(Settle);
+    Settle();
 }
 
 void CLockstep::Type(const char* text, std::chrono::milliseconds perKey)
@@ -95,7 +86,12 @@ void CLockstep::Type(const char* text, std::chrono::milliseconds perKey)
     replica.imgui.Type(text);
     replica.Frames(2);
     run.display.Run({"xdotool", "type", "--delay", std::to_string(perKey.count()), text});
-    std::this_thread::sleep_for(Settle);
+    Settle();
+}
+
+void CLockstep::Settle()
+{
+    EXPECT_TRUE(WaitUntilIdle(run.program.Pid())) << "the window never went idle";
 }
 
 bool CLockstep::GermanRowsShownSoon(int rows, bool onlyThose)

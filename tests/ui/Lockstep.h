@@ -37,6 +37,9 @@ public:
     // them must show none: the table holds no more.
     bool GermanRowsShownSoon(int rows, bool onlyThose = false);
 
+    // Waits until the real window has taken what was sent to it and drawn the result.
+    void Settle();
+
     CWindowRun& run;
     CMainWindowHarness replica;
 };

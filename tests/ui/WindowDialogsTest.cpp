@@ -207,9 +207,15 @@ QVL_NETWORK_TEST(WindowDialogs, AddServerPasswordPromptAndTheAboutWindow)
     ASSERT_TRUE(window.ClickItem(main, ImHashStr("Quorvel", 0, ImHashStr("##MenuBar", 0, main->ID))));
     ASSERT_TRUE(
         window.ClickItem(QvlTest::TopPopup(), QvlTest::MenuItemId(QvlTest::TopPopup(), "About Quorvel")));
-    run.display.Screenshot(run.ShotPath("dialog-about"));
+    // Its tabs take clicks once the real window shows it, as the replica does once it has its size.
+    window.replica.Frames(2);
     ImGuiWindow* about = QvlTest::TopPopup();
     ASSERT_NE(about, nullptr);
+    const ImRect aboutInside = Inside(about);
+    ASSERT_TRUE(run.ScreenshotSoon("dialog-about", [&](const QvlTest::SScreenshot& shot)
+                                   { return PopupShare(run, shot, aboutInside) > 0.4; }))
+        << "the real window does not show the About window where the replica has it; see "
+        << run.ShotPath("dialog-about");
     ASSERT_TRUE(window.ClickItem(about, TabId(about, "System")));
     run.display.Screenshot(run.ShotPath("dialog-about-system"));
     ImGuiWindow* page = FindWindow("##page");
@@ -246,7 +252,6 @@ QVL_NETWORK_TEST(WindowDialogs, AddServerPasswordPromptAndTheAboutWindow)
         << "the real window's pane did not change to another licence; see "
         << run.ShotPath("dialog-about-licences-sdl");
 
-    const ImRect aboutInside = Inside(about);
     window.Key({"Escape"}, ImGuiKey_Escape);
     EXPECT_TRUE(run.ScreenshotSoon("dialog-about-closed", [&](const QvlTest::SScreenshot& shot)
                                    { return PopupShare(run, shot, aboutInside) < 0.05; }))

@@ -64,8 +64,7 @@ QVL_NETWORK_TEST(Window, OpensAtTheSavedSizeWakesForResultsIdlesAndQuitsWithCtrl
     const auto before = run.ScreenshotSoon("before", drawn);
     ASSERT_TRUE(before) << "the window never drew a frame";
     // The window draws on for a quarter of a second after its last event, then sleeps: the answers come
-    // after that. The engine gives a master two requests 2 s apart and 2 s more to answer, and the answer
-    // must come within those 4 s.
+    // after that. Meanwhile the master keeps the engine listening, for up to 10 s.
     ASSERT_TRUE(QvlTest::WaitUntil([&] { return !run.farm.MasterRequests(0).empty(); }))
         << "the master was never asked";
     std::this_thread::sleep_for(500ms);

@@ -138,8 +138,10 @@ QVL_NETWORK_TEST(WindowViews, KeysThatArriveAllAtOnceAreAllTaken)
     ImGuiWindow* main = ImGui::FindWindowByName("Quorvel");
     ASSERT_TRUE(window.ClickItem(main, ItemId(main, "##search")));
     ASSERT_EQ(kill(run.program.Pid(), SIGSTOP), 0);
-    window.Type(typed.c_str(), 0ms);
+    run.display.Run({"xdotool", "type", "--delay", "0", typed});
     ASSERT_EQ(kill(run.program.Pid(), SIGCONT), 0);
+    window.replica.imgui.Type(typed.c_str());
+    window.replica.Frames(2);
     ASSERT_EQ(window.replica.Browser().Rows().size(), 1u) << "the replica did not follow";
     EXPECT_TRUE(window.GermanRowsShownSoon(1, true))
         << "the real window still shows the server that only the last letter rules out";
