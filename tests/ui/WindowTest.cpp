@@ -67,7 +67,7 @@ QVL_NETWORK_TEST(Window, OpensAtTheSavedSizeWakesForResultsIdlesAndQuitsWithCtrl
     // after that. Meanwhile the master keeps the engine listening, for up to 10 s.
     ASSERT_TRUE(QvlTest::WaitUntil([&] { return !run.farm.MasterRequests(0).empty(); }))
         << "the master was never asked";
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(QvlTest::WaitUntilIdle(run.program.Pid())) << "the window never went to sleep";
     const auto held = std::chrono::steady_clock::now() - run.farm.MasterRequests(0).front();
     run.farm.ReleaseMasters();
     ASSERT_TRUE(QvlTest::WaitUntil([&] { return !run.farm.ServerRequests(1).empty(); }))
